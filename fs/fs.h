@@ -1,0 +1,112 @@
+// File sources: every file the engine reads is asked for by a relative name and found as a loose
+// file in the game folder (case-insensitively per path component), a compiler file, a pack entry
+// or a memory-cache file, then read whole into one heap buffer. Also the shared hashes and the
+// name helpers (lowercasePath, extension candidates, file type codes).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fs {
+
+constexpr int MEMORY_CACHE_GROUPS = 4;      // groups 1..4 in scripts, 0..3 here
+constexpr int MEMORY_CACHE_SLOTS = 512;     // entries per group; the 513th drops the oldest
+constexpr int MAX_RESOURCE_NAME = 260;      // bytes of a cached name, without the NUL
+constexpr int64_t MAX_FILE_SIZE = 0x7fffffff;   // a file of 2 GiB or more cannot be read (error 104030)
+
+enum ResourceSource : int8_t { SOURCE_NONE = 0, LOOSE_FILE = 1, PACK_ENTRY = 2, COMPILER_FILE = 3, MEMORY_FILE = 4 };
+enum ResourceKind { IMAGE_KIND = 0, SOUND_KIND = 1, EXACT_KIND = 9 };
+enum FileType : uint8_t {
+    TYPE_OTHER = 0, TYPE_BMP = 1, TYPE_PNG = 2, TYPE_JPG = 3, TYPE_GIF = 4, TYPE_WAV = 5,
+    TYPE_OGG = 6, TYPE_PSD = 7, TYPE_ZCG = 8, TYPE_PSB = 9, TYPE_WEBP = 10,
+};
+
+// One load: where the file was found and, after reading, its contents.
+struct ResourceLookup {
+    int32_t size = 0;                       // bytes of the contents after reading
+    platform::Buffer data;                  // the contents; owned by the loader from readResource on
+    int8_t source = SOURCE_NONE;            // ResourceSource
+    uint8_t fileType = 0;                   // FileType
+    int32_t packEntry = 0;                  // PACK_ENTRY: position in the combined pack index
+    int32_t packNumber = 0;                 // PACK_ENTRY: pack number
+    uint64_t packEntryPosition = 0;         // PACK_ENTRY: descriptor position in the pack
+    int32_t compilerFile = 0;               // COMPILER_FILE: index in the compiler table
+    int32_t memoryGroup = 0;                // MEMORY_FILE: group 0..3
+    int32_t memorySlot = 0;                 // MEMORY_FILE: slot in the group
+    std::string loosePath;                  // LOOSE_FILE: the operating-system path that was found
+};
+
+struct CompilerFile {
+    std::string name;
+    std::vector<uint8_t> data;
+};
+
+struct MemoryCacheEntry {
+    std::string name;                       // normalised name, at most MAX_RESOURCE_NAME bytes
+    platform::Buffer data;
+    int32_t size = 0;
+    uint8_t fileType = 0;
+};
+
+struct MemoryCacheGroup {
+    MemoryCacheEntry entries[MEMORY_CACHE_SLOTS];
+    int count = 0;
+    int64_t totalSize = 0;                  // bytes of all entries
+};
+
+// Cached listing of one folder of the game, for case-insensitive lookup.
+struct FolderListing {
+    std::unordered_map<std::string, std::string> byLowerName;  // lower-cased name -> name on disk
+};
+
+struct FsState {
+    // ---- for the run
+    std::string gameFolder;                 // operating-system path of the game folder, ends with '/'
+    std::vector<CompilerFile> compilerFiles;  // handed over by the compiler in development mode
+    MemoryCacheGroup memoryCache[MEMORY_CACHE_GROUPS];
+    std::unordered_map<std::string, FolderListing> folderListings;  // key: folder path relative to the game folder
+    // ---- from the runtime configuration
+    uint8_t imageExtensionOrder[7] = {1, 2, 3, 4, 5, 6, 0};
+    uint8_t soundExtensionOrder[2] = {1, 2};
+    uint8_t looseOverrideUnpacked = 0;
+    uint8_t looseOverridePackaged = 0;
+    // ---- set by the pack source
+    uint8_t packagedMode = 0;
+    uint8_t appendedPackMode = 0;
+};
+
+void releaseFileSources(FsState& state);    // frees caches and tables
+void forgetFolderListings();                // drop cached folder listings (after the engine writes files)
+
+// ---- searches and reads (current engine)
+int findResource(ResourceLookup& lookup, std::string_view name);            // ResourceSource, 0, or -2
+int findResourceWithMemory(ResourceLookup& lookup, std::string_view name);  // also MEMORY_FILE
+int locateResource(ResourceLookup& lookup, std::string_view name, bool wantType);
+int readResource(ResourceLookup& lookup, std::string_view name);            // 0, -2 or -3 (reported)
+int loadResource(ResourceLookup& lookup, std::string_view name);            // 0 or -1 (reported)
+int loadResourceWithMemory(ResourceLookup& lookup, std::string_view name);  // same with the memory-aware search
+int resolveResourceName(ResourceLookup& lookup, std::string& outName, std::string_view name, int kind);
+                                                                             // 0 found, 1 not found, -1 pack error
+int memoryCacheAdd(int group, std::string_view name, int kind);              // 0 (also when absent) or -1
+
+// ---- pack source hooks (answer "not found" until packs are mounted)
+int findPackEntry(ResourceLookup& lookup, std::string_view name);           // PACK_ENTRY, 0 or -2
+int readPackEntry(ResourceLookup& lookup, std::string_view name);           // 0, -2 or -3
+
+// ---- names
+std::string looseFilePath(std::string_view name);   // engine name ('\' separated) -> path below the game folder, case as on disk; empty when absent
+void lowercasePath(std::string& text);      // A-Z -> a-z, double-byte characters untouched
+int fileTypeFromExtension(std::string_view name);
+bool hasExtension(std::string_view name, std::string_view ext);
+inline bool isLeadByte(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
+
+// ---- hashes
+uint32_t crc32(const void* bytes, size_t length);        // zlib / IEEE 802.3 CRC-32
+uint32_t murmurHash2(const void* bytes, size_t length);  // 32-bit MurmurHash2, seed 0
+
+}  // namespace fs

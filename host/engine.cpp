@@ -1,0 +1,36 @@
+// Creation and the current-engine accessor.
+#include "host/engine.h"
+
+#include <cassert>
+
+namespace host {
+
+namespace {
+constinit Engine* currentEngine = nullptr;
+}
+
+Engine* createEngine() {
+    Engine* e = new Engine();
+    script::initErrorState(e->errors);
+    return e;
+}
+
+void destroyEngine(Engine* e) {
+    if (!e) return;
+    if (currentEngine == e) currentEngine = nullptr;
+    script::destroyTrees(e->trees);
+    fs::releaseFileSources(e->fs);
+    platform::closeBackend(e->platform);
+    delete e;
+}
+
+void makeCurrent(Engine* e) { currentEngine = e; }
+
+Engine& engine() {
+    assert(currentEngine && "no engine is current");
+    return *currentEngine;
+}
+
+bool hasEngine() { return currentEngine != nullptr; }
+
+}  // namespace host

@@ -1,0 +1,29 @@
+// The engine instance: one object owns the state of every subsystem. The host makes one instance
+// current for a frame step; handlers and subsystem routines reach it through engine().
+#pragma once
+
+#include "fs/fs.h"
+#include "host/host.h"
+#include "persist/userConfig.h"
+#include "platform/platform.h"
+#include "script/errors.h"
+#include "script/objectTree.h"
+
+namespace host {
+
+struct Engine {
+    platform::Context platform;             // backend, clock, headless answers
+    HostState host;                         // window records, frame pacing, start mode
+    persist::ConfigState config;            // user configuration and save folder
+    fs::FsState fs;                         // file sources and memory cache
+    script::ErrorState errors;              // message texts and the error dialog state
+    script::TreeState trees;                // the named object trees
+};
+
+Engine* createEngine();                     // a fresh engine with every state at its defaults
+void destroyEngine(Engine* engine);         // frees everything the engine owns; clears current when it was current
+void makeCurrent(Engine* engine);           // the engine that engine() returns (null allowed)
+Engine& engine();                           // the current engine; asserts that one is current
+bool hasEngine();                           // whether an engine is current
+
+}  // namespace host

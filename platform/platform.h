@@ -1,0 +1,209 @@
+// The engine's only door to the operating system: files, text conversion, clocks, windows and
+// their events, message boxes, instance guards, processes, shared memory, user folders and the
+// registry store. Two backends serve windows: "sdl" (a real display) and "headless" (frames in
+// memory, scripted input, printed message boxes). Nothing outside platform/ includes a system
+// header for these facilities.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+constexpr int MAX_WINDOWS = 4;              // game windows the engine keeps
+constexpr int MAX_ANSWERS = 64;             // scripted message box answers kept by headless runs
+
+// ---------------------------------------------------------------------------------------------
+// Operating-system call table. Every file, memory and process call of platform/ goes through it,
+// so tests can replace one entry to inject a failure; resetSysCalls() restores the real calls.
+struct SysCalls {
+    int (*open)(const char* path, int flags, unsigned mode);
+    long (*read)(int fd, void* buffer, size_t size);
+    long (*write)(int fd, const void* buffer, size_t size);
+    int (*close)(int fd);
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    void* (*malloc)(size_t size);
+};
+extern SysCalls sys;
+void resetSysCalls();
+
+// ---------------------------------------------------------------------------------------------
+// Heap buffers handed between modules (file contents, decoded data). Allocated through sys.malloc.
+struct FreeDeleter { void operator()(void* p) const; };
+using Buffer = std::unique_ptr<uint8_t[], FreeDeleter>;
+Buffer allocBuffer(size_t size);            // null when the allocation fails; size 0 gives a valid 1-byte block
+
+// ---------------------------------------------------------------------------------------------
+// Files. Paths are operating-system paths ('/' separated, bytes as the file system has them).
+// Routines return 0 (or a count) on success and a negative errno value on failure.
+enum class PathKind { NONE, FILE, DIRECTORY };
+PathKind pathKind(const std::string& path);                     // NONE when absent or the query fails
+
+struct File {                               // an open file; closes itself
+    int fd = -1;
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+};
+int openRead(const std::string& path, File& out);               // 0 or -errno
+int64_t fileLength(File& file);                                  // bytes, or -errno
+long readFull(File& file, void* dest, size_t size);              // loops until size bytes or end; bytes read or -errno
+int readWholeFile(const std::string& path, Buffer& out, size_t& outSize, size_t maxSize);
+                                                                 // -EFBIG above maxSize, -ENOMEM on allocation failure
+int writeFileAtomic(const std::string& path, const void* data, size_t size);
+                                                                 // temp file in the same folder, fsync, rename
+int listDirectory(const std::string& path, std::vector<std::string>& names);  // names without "." and ".."
+int makeDirectory(const std::string& path);                      // one level; 0 when it already exists
+int removeFile(const std::string& path);
+int setCurrentDirectory(const std::string& path);
+std::string currentDirectory();
+int probeWritableFolder(const std::string& folder);             // 1 writable, 0 not: creates and removes a unique file
+
+// ---------------------------------------------------------------------------------------------
+// Text. Engine text is code-page bytes; the platform boundary speaks UTF-8.
+std::string toUtf8(std::string_view text, int codePage);         // undecodable bytes become U+FFFD
+std::string fromUtf8(std::string_view utf8, int codePage);       // unmappable characters become '?'
+
+// ---------------------------------------------------------------------------------------------
+// Standard streams (only platform/ writes to them).
+void writeStdout(std::string_view utf8);
+void writeStderr(std::string_view utf8);
+
+// ---------------------------------------------------------------------------------------------
+// Clock: a wrapping 32-bit millisecond clock. In virtual mode sleeping advances the clock instead
+// of waiting, so a run is reproducible.
+struct Clock {
+    bool virtualMode = false;
+    uint32_t virtualNow = 0;                // ms, virtual mode only
+};
+uint32_t nowMs(Clock& clock);
+void sleepMs(Clock& clock, uint32_t ms);
+uint32_t processorCount();
+
+// ---------------------------------------------------------------------------------------------
+// Windows, events and presentation. The engine addresses windows by its own index 0..3.
+enum class ShowCommand { SHOW, HIDE, MINIMIZE, MAXIMIZE, RESTORE, FOREGROUND };
+
+struct WindowDesc {
+    int width = 0, height = 0;              // client size in pixels
+    std::string titleUtf8;
+    std::string className;                  // kept for messages; not shown
+    bool resizable = false;
+    bool visible = false;
+};
+
+enum class SystemCommand { CLOSE, MINIMIZE, MAXIMIZE, RESTORE, SCREENSAVE, RESTORE_DEFAULT_SIZE };
+
+// What the event pump reports to the engine. Any member may be null.
+struct EventSink {
+    void* user = nullptr;
+    void (*activate)(void* user, int windowIndex, bool active) = nullptr;
+    void (*systemCommand)(void* user, int windowIndex, SystemCommand command) = nullptr;
+    void (*remoteRequest)(void* user, int request) = nullptr;   // a second instance asked (REMOTE_*)
+    void (*quit)(void* user) = nullptr;                          // the session asks the program to end
+};
+
+struct ScreenInfo {
+    int width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;
+};
+
+enum class Buttons { OK, YES_NO, OK_CANCEL };
+enum Answer { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_YES = 6, ANSWER_NO = 7, ANSWER_EDIT = 100, ANSWER_EXIT = 101 };
+
+struct Backend;                             // a backend's routines (platformLocal.h)
+struct BackendData;                         // a backend's private state
+
+// Everything platform/ keeps for one engine instance.
+struct Context {
+    const Backend* backend = nullptr;
+    BackendData* data = nullptr;
+    Clock clock;
+    bool headless = false;
+    // headless: message box answers given on the command line, taken in order; after them OK/YES/EXIT
+    std::vector<std::string> answers;
+    size_t nextAnswer = 0;
+    std::string inputFile;                  // headless: scripted events by frame
+    uint64_t frameNumber = 0;               // set by the host each frame; headless events are keyed by it
+};
+
+int openBackend(Context& ctx, const char* name);                 // "sdl", "headless" or null (sdl when a display exists)
+void closeBackend(Context& ctx);
+const char* backendName(const Context& ctx);
+int createWindow(Context& ctx, int windowIndex, const WindowDesc& desc);  // 0 or -1
+void destroyWindow(Context& ctx, int windowIndex);
+bool windowExists(Context& ctx, int windowIndex);
+void showWindow(Context& ctx, int windowIndex, ShowCommand command);
+void setWindowTitle(Context& ctx, int windowIndex, const std::string& titleUtf8);
+void windowClientSize(Context& ctx, int windowIndex, int& width, int& height);
+int presentFrame(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes);
+                                                                 // copies a B,G,R,A frame to the window
+bool lastPresentedFrame(Context& ctx, int windowIndex, std::vector<uint8_t>& bgra, int& width, int& height);
+                                                                 // headless: what the window shows now
+int pumpEvents(Context& ctx, const EventSink& sink);             // handles pending events; 1 when the session ended
+ScreenInfo screenInfo(Context& ctx);
+
+// Message boxes: captions and texts in UTF-8. Headless prints "zethra: message: caption: text"
+// with the answer to stderr and answers from ctx.answers.
+int messageBox(Context& ctx, const std::string& caption, const std::string& text, Buttons buttons);
+// The error dialog: "Edit" (when editEnabled) and "Exit". Returns ANSWER_EDIT or ANSWER_EXIT.
+int errorDialog(Context& ctx, const std::string& title, const std::string& text, bool editEnabled);
+
+// ---------------------------------------------------------------------------------------------
+// Instance guards: a lock per name in the user's runtime folder, with a local socket through
+// which a second instance asks the running one to come forward or to close.
+enum RemoteRequest { REMOTE_ACTIVATE = 1, REMOTE_CLOSE = 2 };
+
+struct InstanceLock {
+    int lockFd = -1;
+    int listenFd = -1;                      // listening socket, when listen was asked
+    std::string lockPath, socketPath;
+};
+int acquireInstanceLock(const std::string& name, bool listen, InstanceLock& out);
+                                                                 // 0 acquired, 1 another process holds it, <0 error
+void releaseInstanceLock(InstanceLock& lock);
+int sendRemoteRequest(const std::string& name, int request);    // to the holder of the lock; 0 or <0
+int pollRemoteRequest(InstanceLock& lock);                       // a pending REMOTE_* from a same-user peer, or 0
+std::string runtimeFolder();                                     // $XDG_RUNTIME_DIR, else a 0700 folder of the user's own
+
+// ---------------------------------------------------------------------------------------------
+// Processes.
+std::string executablePath();
+int spawnProcess(const std::string& program, const std::vector<std::string>& args);  // no shell; 0 or <0
+int openWithDesktop(const std::string& pathOrUrl);               // xdg-open with one argument
+
+// ---------------------------------------------------------------------------------------------
+// Shared memory (per user: the name carries the user id).
+struct SharedMemory {
+    int fd = -1;
+    void* address = nullptr;
+    size_t size = 0;
+    std::string name;
+};
+int createSharedMemory(const std::string& name, size_t size, SharedMemory& out);   // exclusive, mode 0600
+int openSharedMemory(const std::string& name, SharedMemory& out);
+void closeSharedMemory(SharedMemory& shm, bool unlinkName);
+
+// ---------------------------------------------------------------------------------------------
+// User folders (no trailing '/').
+std::string homeFolder();
+std::string appDataFolder();                // $XDG_DATA_HOME, default ~/.local/share
+std::string documentsFolder();              // XDG documents folder, default ~/Documents
+std::string configFolder();                 // $XDG_CONFIG_HOME, default ~/.config
+std::string environmentValue(const char* name);   // empty when unset
+
+// ---------------------------------------------------------------------------------------------
+// Registry store: key/value pairs in a file under configFolder()/zethra/registry.
+int registryRead(const std::string& key, const std::string& valueName, std::string& out);  // 0, or -ENOENT
+int registryWrite(const std::string& key, const std::string& valueName, const std::string& value);
+int registryDelete(const std::string& key, const std::string& valueName);
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+// Numbered errors: message texts from ztbin\zte.zbn and the built-in texts, the location header
+// of the running script line, the stop flag and the error dialog (shown for the first report).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace script {
+
+constexpr int MAX_MESSAGE_ENTRIES = 256;    // entries read from the message file
+constexpr int MESSAGE_BUFFER_SIZE = 1024;   // formatted report text, bytes with the NUL
+constexpr int DIALOG_TEXT_SIZE = 2048;      // dialog text after "\n" -> "\r\n", bytes with the NUL
+
+// Where the running script stands, asked of the scheduler for the location header.
+struct ScriptLocation {
+    const char* sourceName = nullptr;       // script source file, or null when no task is current
+    int32_t line = 0;
+};
+using LocationHook = ScriptLocation (*)();
+
+// One printf argument of a report. The formatter checks each conversion against its kind.
+struct ErrorArg {
+    enum Kind : uint8_t { INT, REAL, TEXT } kind;
+    int64_t i = 0;
+    double d = 0;
+    std::string_view s;
+    ErrorArg(int v) : kind(INT), i(v) {}
+    ErrorArg(unsigned v) : kind(INT), i(v) {}
+    ErrorArg(long v) : kind(INT), i(v) {}
+    ErrorArg(long long v) : kind(INT), i(v) {}
+    ErrorArg(unsigned long v) : kind(INT), i(static_cast<int64_t>(v)) {}
+    ErrorArg(double v) : kind(REAL), d(v) {}
+    ErrorArg(const char* v) : kind(TEXT), s(v ? v : "") {}
+    ErrorArg(const std::string& v) : kind(TEXT), s(v) {}
+    ErrorArg(std::string_view v) : kind(TEXT), s(v) {}
+};
+
+struct ErrorState {
+    // ---- for the run (message file)
+    std::vector<uint8_t> messageFile;       // the file image the texts point into
+    uint32_t messageNumbers[MAX_MESSAGE_ENTRIES] = {};
+    const char* messageTexts[MAX_MESSAGE_ENTRIES] = {};
+    int messageCount = 0;
+    // ---- reports
+    const char* lastErrorFile = nullptr;    // source file of the last located report, or null
+    int32_t lastErrorLine = 1;
+    bool stopDialogShown = false;           // first stopping report shown
+    bool warningDialogShown = false;        // first non-stopping report shown
+    std::string dialogTitle;                // "ZETHRA Debug Info." unless set
+    std::string lastReportText;             // the last formatted report, code-page bytes (for tests and logs)
+    int lastReportNumber = 0;
+    LocationHook locationHook = nullptr;    // set by the scheduler; null: reports have no location
+};
+
+void initErrorState(ErrorState& state);     // defaults, before any report
+
+// ---- message texts
+int loadMessageTexts();                     // reads ztbin\zte.zbn; 0 or -1 (reported)
+const char* messageText(int number);        // built-in, file or internal-error text; never null
+
+// ---- reports; each returns -1 so a failure path reads `return reportError(...);`
+int reportErrorArgs(int number, int stop, bool withLocation, const ErrorArg* args, int argCount);
+template <class... A> int reportError(int number, int stop, const A&... args) {
+    const ErrorArg list[] = {ErrorArg(args)..., ErrorArg(0)};
+    return reportErrorArgs(number, stop, false, list, static_cast<int>(sizeof...(A)));
+}
+template <class... A> int reportScriptError(int number, int stop, const A&... args) {
+    const ErrorArg list[] = {ErrorArg(args)..., ErrorArg(0)};
+    return reportErrorArgs(number, stop, true, list, static_cast<int>(sizeof...(A)));
+}
+
+// Bounded printf-style formatting of a format from outside: %d %i %u %x %X %c %s %f %g %e %% with
+// flags, width and precision; a conversion whose kind does not match its argument, or that has no
+// argument, is copied literally. The result is cut at a character boundary to fit size - 1 bytes.
+std::string formatMessage(std::string_view format, const ErrorArg* args, int argCount, size_t size);
+
+// A message box without a number (device, sound and image failures); text formatted like a report.
+template <class... A> int showSystemMessage(const char* caption, const char* format, const A&... args);
+int showSystemMessageArgs(const char* caption, const char* format, const ErrorArg* args, int argCount);
+template <class... A> int showSystemMessage(const char* caption, const char* format, const A&... args) {
+    const ErrorArg list[] = {ErrorArg(args)..., ErrorArg(0)};
+    return showSystemMessageArgs(caption, format, list, static_cast<int>(sizeof...(A)));
+}
+
+
+}  // namespace script

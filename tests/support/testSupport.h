@@ -1,0 +1,38 @@
+// Shared test helpers: temporary folders and an engine made current with the headless backend
+// and the virtual clock, its game folder a fresh temporary folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/engine.h"
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+struct TempDir {
+    std::string path;                       // ends without '/'
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(std::string_view relative) const;   // path + "/" + relative
+    void write(std::string_view relative, std::string_view bytes) const;  // creates folders on the way
+    void write(std::string_view relative, const std::vector<uint8_t>& bytes) const;
+    void mkdir(std::string_view relative) const;
+};
+
+std::string readFile(const std::string& path);  // empty when absent
+
+// An engine for one test: created, current, headless, virtual clock, game folder = dir.
+struct EngineScope {
+    TempDir dir;
+    host::Engine* engine = nullptr;
+    EngineScope();
+    ~EngineScope();
+    host::Engine* operator->() const { return engine; }
+};
+
+}  // namespace testsupport
