@@ -45,6 +45,7 @@ struct TreeState {
     std::string prefixes[TREE_COUNT];       // default path prefix per tree: "W0", "", "S0", "M0"
 };
 
+int createTrees(TreeState& state);          // the four roots and their first nodes; 0 or -1 (reported)
 void destroyTrees(TreeState& state);        // frees every tree
 
 // ---- paths
