@@ -75,6 +75,11 @@ struct HostState {
     uint32_t scriptKey = 0;                 // CRC-32 of the game identifier, most significant byte first
     std::string gameId;                     // the game identifier behind the script key
     platform::ScreenInfo screen;            // refreshRate -1 below 60
+    int32_t gameWidth = 800, gameHeight = 600;  // configured game size (the runtime configuration sets it)
+    std::string gameTitle = "ZETHRA";       // configured window title, code-page bytes
+    uint8_t appendedPackMode = 0;           // running from a pack appended to the executable
+    std::vector<uint8_t> previewBitmap;     // screen-saver preview (a BMP file), when the build has one
+    uint32_t startTimeStamp[8] = {};        // local time at start-up: year, month, weekday, day, hour, minute, second, ms
     int displayWidth = 0, displayHeight = 0;  // window 0's display size
     std::vector<uint8_t> frameBuffer;       // window 0's software frame (B,G,R,A)
     platform::InstanceLock startupLock;     // "zethra1", held only while starting
@@ -116,6 +121,7 @@ struct HostState {
     uint64_t frameCounter = 0;
     uint64_t schedulerPassCounter = 0;
     bool firstFrameShown = false;
+    bool quitPosted = false;                // the main loop ends after this pass
     uint32_t lastPeriodMs = 0;              // whole milliseconds of the last frame period (for tests)
 };
 

@@ -39,9 +39,11 @@ struct ConfigState {
     std::string documentsFolder;
 };
 
-int readUserConfiguration();                // ztcfg.dat of the game folder; always 0 (defaults when absent)
+int readUserConfiguration();                // ztcfg.dat of the game folder; always 0 (defaults when absent or short)
 int chooseSaveFolder();                     // ztsfs.dat; sets saveFolderMode and saveFolder; always 0
-void applyConfigFields(ConfigState& state, const uint32_t fields[CONFIG_FIELD_COUNT]);  // the translation table
+// Translates the first fieldCount fields; fields the file did not hold keep their defaults.
+void applyConfigFields(ConfigState& state, const uint32_t fields[CONFIG_FIELD_COUNT], int fieldCount);
+// The save folder of a mode in engine form ('\' separated, ending with '\'); absolute folders start with '\'.
 std::string saveFolderFor(uint32_t mode, const std::string& appData, const std::string& documents);
 
 }  // namespace persist

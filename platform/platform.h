@@ -66,6 +66,7 @@ int makeDirectory(const std::string& path);                      // one level; 0
 int removeFile(const std::string& path);
 int setCurrentDirectory(const std::string& path);
 std::string currentDirectory();
+std::string canonicalPath(const std::string& path);              // absolute, symbolic links resolved; empty when absent
 int probeWritableFolder(const std::string& folder);             // 1 writable, 0 not: creates and removes a unique file
 
 // ---------------------------------------------------------------------------------------------

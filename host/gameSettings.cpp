@@ -1,0 +1,92 @@
+// The game's own settings file, zethra.ini in the game folder: "key = value" lines, '#' comments.
+// It carries the values a game fixes for itself: the identifier behind the script key and the
+// instance and pause switches.
+#include <cerrno>
+
+#include "fs/fs.h"
+#include "host/hostLocal.h"
+
+namespace host {
+
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+// "0" or "1" only.
+bool parseSwitch(const std::string& v, uint8_t& out) {
+    if (v == "0" || v == "1") {
+        out = static_cast<uint8_t>(v[0] - '0');
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int parseGameSettings(Engine& e, const std::string& text, std::string& error) {
+    size_t pos = 0;
+    int lineNumber = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        lineNumber++;
+        if (line.empty() || line[0] == '#') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            error = "line " + std::to_string(lineNumber) + ": expected key = value";
+            return -1;
+        }
+        std::string key = trim(line.substr(0, eq));
+        std::string value = trim(line.substr(eq + 1));
+        bool ok = true;
+        if (key == "gameId") {
+            ok = !value.empty() && value.size() <= 255;
+            for (unsigned char c : value) ok = ok && c >= 0x20 && c < 0x7F;
+            if (ok) e.host.gameId = value;
+        } else if (key == "closeRunningCopy") {
+            ok = parseSwitch(value, e.host.closeRunningCopy);
+        } else if (key == "runWhileInactive") {
+            ok = parseSwitch(value, e.host.runWhileInactive);
+        } else {
+            continue;   // keys of other tools and later versions
+        }
+        if (!ok) {
+            error = "line " + std::to_string(lineNumber) + ": bad value for " + key;
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int loadGameSettings(Engine& e) {
+    const std::string path = e.host.gameFolder + "zethra.ini";
+    platform::Buffer data;
+    size_t size = 0;
+    int rc = platform::readWholeFile(path, data, size, MAX_SETTINGS_FILE_SIZE);
+    if (rc == -ENOENT || platform::pathKind(path) == platform::PathKind::NONE) return 0;
+    std::string error;
+    if (rc < 0)
+        error = rc == -EFBIG ? "the file is larger than 64 KiB" : "the file cannot be read";
+    else if (parseGameSettings(e, std::string(reinterpret_cast<const char*>(data.get()), size), error) == 0)
+        return 0;
+    platform::messageBox(e.platform, "ZETHRA", path + ": " + error, platform::Buttons::OK);
+    return -1;
+}
+
+std::string instanceNameOf(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '/' || c == '\\') c = ':';
+    return out;
+}
+
+uint32_t scriptKeyOf(const std::string& gameId) { return fs::crc32(gameId.data(), gameId.size()); }
+
+}  // namespace host

@@ -1,0 +1,47 @@
+// What the host's own files share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/engine.h"
+
+namespace host {
+
+extern const char* const USAGE;             // the command-line summary
+
+// ---- game settings file (zethra.ini in the game folder)
+constexpr size_t MAX_SETTINGS_FILE_SIZE = 65536;   // bytes read at most
+int loadGameSettings(Engine& e);            // gameId, closeRunningCopy, runWhileInactive; 0 or -1 (message shown)
+int parseGameSettings(Engine& e, const std::string& text, std::string& error);  // 0 or -1 with the line named
+
+// ---- instance names
+std::string instanceNameOf(const std::string& path);   // every '/' (and '\') becomes ':'
+uint32_t scriptKeyOf(const std::string& gameId);       // CRC-32 of the identifier
+
+// ---- windows and their events (frameLoop.cpp)
+int createMainWindow();                     // window 0 from its record; 0 or -1 (message shown)
+void closeWindow(int index);                // marks the slot closed, destroys it, posts the quit as the close mode says
+int pumpWindowEvents();                     // dispatches pending events and instance requests; 1 after the quit
+void handleSystemCommand(int index, platform::SystemCommand command);
+void handleActivate(int index, bool active);
+void handleRemoteRequest(int request);
+
+// ---- threaded frame loop (frameLoop.cpp)
+void startFrameThread();                    // runs frame steps on a thread of their own
+void stopFrameThread();                     // waits until the frame thread has ended
+
+// ---- screen saver (screenSaver.cpp)
+struct PreviewImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgra;              // top-down B,G,R,A
+};
+int decodePreviewBitmap(const uint8_t* data, size_t size, PreviewImage& out);  // 0, or -1 when malformed
+// Decides the screen-saver start mode from the first argument: 0 run the game, 1 end now (exit 0).
+int screenSaverStart(Engine& e);
+
+// ---- frame dumps (headless)
+int dumpFrame(const std::string& path, const std::vector<uint8_t>& bgra, int width, int height);
+
+}  // namespace host

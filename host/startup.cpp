@@ -1,0 +1,189 @@
+// Bringing the engine up, in a fixed order. Steps whose subsystems come later are marked; each
+// subsystem fills its own step.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "buildSettings.h"
+#include "fs/fs.h"
+#include "host/hostLocal.h"
+#include "persist/userConfig.h"
+#include "script/errors.h"
+#include "script/objectTree.h"
+
+namespace host {
+
+namespace {
+
+bool equalsIgnoreCase(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Handles "/ztcfg" and "/info": 1 when the engine must not run, 0 otherwise.
+int handleToolArguments(Engine& e) {
+    if (e.host.options.gameArgs.empty()) return 0;
+    const std::string& first = e.host.options.gameArgs[0];
+    if (equalsIgnoreCase(first, "/ztcfg")) {
+        const std::string tool = e.host.gameFolder + "エンジン設定.exe";
+        if (platform::spawnProcess(tool, {"/ztcfg"}) < 0)
+            platform::messageBox(e.platform, "ZETHRA", "The settings tool cannot be started: " + tool,
+                                 platform::Buttons::OK);
+        return 1;
+    }
+    if (equalsIgnoreCase(first, "/info")) {
+        e.errors.dialogTitle = "License Information";
+        script::reportError(100000, 0);
+        return 1;
+    }
+    return 0;
+}
+
+// Window 0's logical size, display size and software frame buffer.
+int setUpMainWindowSize(Engine& e) {
+    HostState& h = e.host;
+    int width = h.gameWidth, height = h.gameHeight;
+    if (h.screenSaverBuild) {
+        width = h.screen.width;
+        height = h.screen.height;
+    }
+    h.displayWidth = width;
+    h.displayHeight = height;
+    if (h.screen.width > 0 && h.screen.height > 0 && (h.screen.width < width || h.screen.height < height)) {
+        h.displayWidth = h.screen.width / 2;
+        h.displayHeight = h.screen.height / 2;
+    }
+    if (width > MAX_FRAME_WIDTH || width <= 0 || height <= 0) {
+        script::showSystemMessage(nullptr, "ＣＧサイズが大きすぎます。X=%d, Y=%d", width, height);
+        return script::reportError(100010, 1);
+    }
+    // a spare row and 4 bytes after the image, as the pixel routines expect
+    uint64_t size = uint64_t(width) * 4 + uint64_t(width) * 4 * uint64_t(height) + 4;
+    try {
+        h.frameBuffer.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        script::showSystemMessage(nullptr, "メモリ確保エラーです。[%s](%d, %d)", "frame", width, height);
+        return script::reportError(104030, 1, "frame");
+    }
+    WindowRecord& w0 = h.windows[0];
+    w0.width = width;
+    w0.height = height;
+    w0.showAtStart = 1;
+    w0.caption = h.gameTitle;
+    w0.open = true;
+    return 0;
+}
+
+void stampStartTime(HostState& h) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const uint32_t fields[8] = {uint32_t(local.tm_year + 1900), uint32_t(local.tm_mon + 1), uint32_t(local.tm_wday),
+                                uint32_t(local.tm_mday),        uint32_t(local.tm_hour),    uint32_t(local.tm_min),
+                                uint32_t(local.tm_sec),         0};
+    std::copy(fields, fields + 8, h.startTimeStamp);
+}
+
+}  // namespace
+
+int startEngine() {
+    Engine& e = engine();
+    HostState& h = e.host;
+
+    // 1. user configuration and save folder
+    persist::readUserConfiguration();
+    persist::chooseSaveFolder();
+
+    // 2. block memory routines: the pixel code selects its own forms (pixel operations)
+
+    // 3. system facts and worker count
+    h.osVersionCode = OS_VERSION_CODE;
+    uint32_t processors = platform::processorCount();
+    h.renderWorkerCount = static_cast<uint8_t>(
+        std::min<uint32_t>(e.config.maxWorkers, std::max<uint32_t>(processors, e.config.minWorkers)));
+    h.screen = platform::screenInfo(e.platform);
+    if (h.screen.refreshRate < 60) h.screen.refreshRate = -1;
+
+    // 4. systems too old to run: never on this platform
+    if (h.osVersionCode >= 1 && h.osVersionCode <= 19) {
+        platform::messageBox(e.platform, "エラー", "Windows95/NT3.5/NT4 では起動できません。", platform::Buttons::OK);
+        return 1;
+    }
+
+    // 5. scrambling keys (the pack name table is built by the pack source when it mounts)
+    if (h.gameId.empty()) h.gameId = ZETHRA_GAME_ID;
+    h.scriptKey = scriptKeyOf(h.gameId);
+
+    // 6. tool arguments
+    if (handleToolArguments(e)) return 1;
+
+    // 7. compression and codec libraries are linked into the program: nothing to bind
+
+    // 8. pack archives: mounted by the pack source (none yet)
+
+    // 9. the game-folder guard
+    if (!h.appendedPackMode) {
+        int rc = platform::acquireInstanceLock(h.folderInstanceName, false, h.folderLock);
+        if (rc != 0) {
+            if (rc > 0)
+                platform::sendRemoteRequest(h.instanceName,
+                                            h.closeRunningCopy ? platform::REMOTE_CLOSE : platform::REMOTE_ACTIVATE);
+            return 1;
+        }
+    }
+
+    // 10. compiler link (development support; not yet)
+
+    // 11. lookup tables, once per process (evaluator, pixel operations, text: not yet)
+    h.tablesBuilt = true;
+
+    // 12. writable game folder
+    h.gameFolderReadOnly = platform::probeWritableFolder(h.gameFolder) == 1 ? 0 : 1;
+
+    // 13. the built-size slot is part of the program (pack source)
+
+    // 14. window records
+    for (int i = 0; i < MAX_WINDOWS; i++) h.windows[i].index = static_cast<uint32_t>(i);
+
+    // 15. runtime configuration ztbin\ztcfg.zbn (script loader; not yet)
+
+    // 16. window size and software frame buffer
+    if (setUpMainWindowSize(e) < 0) return 1;
+
+    // 17. window 0
+    if (createMainWindow() < 0) return 1;
+
+    // 18. timer resolution: not needed; display modes (windows; not yet)
+
+    // 19. menu strip (windows; not yet) and the object trees
+    if (script::createTrees(e.trees) < 0) return 1;
+
+    // 20. sound engine (not yet)
+
+    // 21. joysticks (input; not yet) and the start-up time stamp
+    stampStartTime(h);
+
+    // 22.-24. GPU renderer, touch input: not on this platform; WebP is linked
+
+    // 25. runtime files
+    if (script::loadMessageTexts() < 0) {
+        closeWindow(0);
+        return 1;
+    }
+    // command definitions, script list, variables, labels, SYSTEM_START: script loader (not yet)
+
+    // 26.-27. pixel workers and the sound thread (not yet)
+
+    // 28. the frame thread
+    if (h.threadedFrameLoop) startFrameThread();
+
+    // 29. display switch settle time (windows; not yet)
+    // 30. game timers (windows) and save data slots (save data): not yet
+    // 31. GPU renderer: not on this platform
+    return 0;
+}
+
+}  // namespace host

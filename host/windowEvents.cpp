@@ -1,0 +1,141 @@
+// Window 0's life: creation, the activation and system-menu commands, requests from a second
+// instance, closing and the quit that ends the main loop.
+#include "host/hostLocal.h"
+#include "script/errors.h"
+
+namespace host {
+
+namespace {
+
+constexpr int INPUT_GRACE_FRAMES = 5;       // frames of input ignored after activation
+
+void onActivate(void*, int index, bool active) { handleActivate(index, active); }
+void onSystemCommand(void*, int index, platform::SystemCommand command) { handleSystemCommand(index, command); }
+void onQuit(void*) { engine().host.quitPosted = true; }
+
+// The close command of a window menu, by the window's close mode.
+void handleCloseCommand(int index) {
+    Engine& e = engine();
+    HostState& h = e.host;
+    WindowRecord& w = h.windows[index];
+    switch (w.closeMode) {
+        case CLOSE_REPORT:
+            h.closeRequested = 1;
+            break;
+        case CLOSE_CONFIRM: {
+            h.frameFrozen = 1;
+            std::string title = platform::toUtf8(w.caption, 932);
+            int answer = platform::messageBox(e.platform, title, "終了します。よろしいですか？", platform::Buttons::YES_NO);
+            h.frameFrozen = 0;
+            if (answer == platform::ANSWER_YES) h.stopRequested = 1;
+            break;
+        }
+        case CLOSE_STOP:
+            h.stopRequested = 1;
+            break;
+        default:   // the system closes the window; the program does not stop by itself
+            closeWindow(index);
+            break;
+    }
+}
+
+}  // namespace
+
+int createMainWindow() {
+    Engine& e = engine();
+    HostState& h = e.host;
+    platform::WindowDesc desc;
+    desc.width = h.displayWidth;
+    desc.height = h.displayHeight;
+    desc.titleUtf8 = platform::toUtf8(h.windows[0].caption, 932);
+    desc.className = h.instanceName;
+    desc.visible = false;
+    if (platform::createWindow(e.platform, 0, desc) < 0) {
+        platform::messageBox(e.platform, "Error No.0001", "ウィンドウが生成できませんでした。", platform::Buttons::OK);
+        return -1;
+    }
+    h.windows[0].active = 1;
+    return 0;
+}
+
+void handleActivate(int index, bool active) {
+    if (index < 0 || index >= MAX_WINDOWS) return;
+    engine().host.windows[index].active = active ? 1 : 0;
+    (void)INPUT_GRACE_FRAMES;   // the input subsystem starts its grace period here
+}
+
+void handleSystemCommand(int index, platform::SystemCommand command) {
+    if (index < 0 || index >= MAX_WINDOWS) return;
+    Engine& e = engine();
+    HostState& h = e.host;
+    WindowRecord& w = h.windows[index];
+    switch (command) {
+        case platform::SystemCommand::CLOSE:
+            handleCloseCommand(index);
+            break;
+        case platform::SystemCommand::MINIMIZE:
+            h.minimizeRequest = static_cast<uint8_t>(index + 1);
+            if (w.minimizable) {
+                platform::showWindow(e.platform, index, platform::ShowCommand::MINIMIZE);
+                w.active = 0;
+            } else {
+                platform::showWindow(e.platform, index, platform::ShowCommand::RESTORE);
+            }
+            break;
+        case platform::SystemCommand::MAXIMIZE:
+            h.maximizeRequest = static_cast<uint8_t>(index + 1);
+            platform::showWindow(e.platform, index,
+                                 w.maximizable ? platform::ShowCommand::MAXIMIZE : platform::ShowCommand::RESTORE);
+            break;
+        case platform::SystemCommand::RESTORE:
+            break;   // the windows subsystem restores its display mode
+        case platform::SystemCommand::SCREENSAVE:
+            break;   // refused unless the windows subsystem allows it
+        case platform::SystemCommand::RESTORE_DEFAULT_SIZE:
+            h.pendingWindowMenuCommand = 30001;
+            break;
+    }
+}
+
+void handleRemoteRequest(int request) {
+    Engine& e = engine();
+    HostState& h = e.host;
+    if (request == platform::REMOTE_CLOSE) {
+        if (h.closeRunningCopy && h.windows[0].open) closeWindow(0);
+    } else if (request == platform::REMOTE_ACTIVATE) {
+        platform::showWindow(e.platform, 0, platform::ShowCommand::RESTORE);
+        platform::showWindow(e.platform, 0, platform::ShowCommand::FOREGROUND);
+    }
+}
+
+void closeWindow(int index) {
+    if (index < 0 || index >= MAX_WINDOWS) return;
+    Engine& e = engine();
+    HostState& h = e.host;
+    WindowRecord& w = h.windows[index];
+    bool wasOpen = w.open;
+    w.open = false;
+    platform::destroyWindow(e.platform, index);
+    // menus of the window close with it (system services; not yet)
+    // Window 0 always ends the program: without it nothing could close the program any more.
+    if (index == 0 || (wasOpen && w.closeMode != CLOSE_SYSTEM)) h.quitPosted = true;
+}
+
+int pumpWindowEvents() {
+    Engine& e = engine();
+    HostState& h = e.host;
+    platform::EventSink sink;
+    sink.activate = onActivate;
+    sink.systemCommand = onSystemCommand;
+    sink.quit = onQuit;
+    if (platform::pumpEvents(e.platform, sink) != 0) h.quitPosted = true;
+    while (int request = platform::pollRemoteRequest(h.instanceLock)) {
+        if (request < 0) break;
+        handleRemoteRequest(request);
+    }
+    for (int i = 0; i < MAX_WINDOWS; i++)
+        if (h.windows[i].open && i != 0 && !platform::windowExists(e.platform, i)) h.windows[i].active = 0;
+    return h.quitPosted ? 1 : 0;
+}
+
+}  // namespace host
