@@ -8,6 +8,8 @@ namespace host {
 namespace {
 
 constexpr uint32_t CLOSE_REQUEST_WAIT_MS = 1000;   // a second start waits this long after asking to close
+constexpr uint32_t STARTUP_WAIT_MS = 10000;        // longest wait for another copy's start-up
+constexpr uint32_t STARTUP_POLL_MS = 10;
 
 std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
@@ -55,9 +57,19 @@ int startProcess(Engine& e) {
         return 1;
     }
 
-    // 1. the start-up guard
+    // 1. the start-up guard: copies starting at the same moment take turns, so the instance checks
+    // below cannot race. Another game starting at the same time waits instead of ending.
     int rc = platform::acquireInstanceLock("zethra1", false, h.startupLock);
-    if (rc > 0) return 1;
+    platform::Clock realClock;
+    for (uint32_t waited = 0; rc > 0 && waited < STARTUP_WAIT_MS; waited += STARTUP_POLL_MS) {
+        platform::sleepMs(realClock, STARTUP_POLL_MS);
+        rc = platform::acquireInstanceLock("zethra1", false, h.startupLock);
+    }
+    if (rc > 0) {
+        platform::writeStderr("zethra: another copy is still starting; try again\n");
+        h.exitCode = 1;
+        return 1;
+    }
     if (rc < 0) {
         platform::writeStderr("zethra: the instance lock cannot be created in " + platform::runtimeFolder() + "\n");
         h.exitCode = 1;
