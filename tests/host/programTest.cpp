@@ -33,7 +33,7 @@ std::string messageFile(std::initializer_list<std::pair<uint32_t, std::string>> 
     return b;
 }
 
-struct Run {
+struct RunResult {
     int status = -1;
     std::string out, err;
 };
@@ -69,8 +69,8 @@ Process start(const testsupport::TempDir& dir, const std::string& runtime, const
     return p;
 }
 
-Run finish(const Process& p) {
-    Run r;
+RunResult finish(const Process& p) {
+    RunResult r;
     int status = 0;
     if (p.pid > 0 && waitpid(p.pid, &status, 0) == p.pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
     r.out = testsupport::readFile(p.outPath);
@@ -81,7 +81,7 @@ Run finish(const Process& p) {
 struct Game {
     testsupport::TempDir game, runtime, logs;
     Game() { game.write("ztbin/zte.zbn", messageFile({{900050, "x"}})); }
-    Run run(std::vector<std::string> args) {
+    RunResult run(std::vector<std::string> args) {
         args.insert(args.begin(), {"--game", game.path, "--headless", "--virtual-clock"});
         return finish(start(logs, runtime.path, "run", args));
     }
@@ -91,7 +91,7 @@ struct Game {
 
 TEST(Program, RunsToTheFrameLimitAndEndsNormally) {
     Game g;
-    Run r = g.run({"--frames", "30", "--dump-frame", "30=" + g.logs.file("f30.png")});
+    RunResult r = g.run({"--frames", "30", "--dump-frame", "30=" + g.logs.file("f30.png")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::string png = testsupport::readFile(g.logs.file("f30.png"));
@@ -109,7 +109,7 @@ TEST(Program, RunsToTheFrameLimitAndEndsNormally) {
 TEST(Program, MissingMessageFileStopsWithErrorLine) {
     Game g;
     std::remove(g.game.file("ztbin/zte.zbn").c_str());
-    Run r = g.run({"--frames", "10"});
+    RunResult r = g.run({"--frames", "10"});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("zethra: error 104060: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("zte.zbn"), std::string::npos) << r.err;
@@ -117,7 +117,7 @@ TEST(Program, MissingMessageFileStopsWithErrorLine) {
 
 TEST(Program, InfoShowsTheLibraryNoticesWithoutAWindow) {
     Game g;
-    Run r = g.run({"/info"});
+    RunResult r = g.run({"/info"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("zethra: error 100000: "), std::string::npos) << r.err;
     for (const char* library : {"SDL", "zlib", "libpng", "libwebp", "Snappy", "libdeflate"})
@@ -128,7 +128,7 @@ TEST(Program, BadCommandLineAndMissingGameFolder) {
     Game g;
     EXPECT_EQ(g.run({"--frames"}).status, 2);
     testsupport::TempDir logs, runtime;
-    Run r = finish(start(logs, runtime.path, "x", {"--game", g.game.file("nope"), "--headless"}));
+    RunResult r = finish(start(logs, runtime.path, "x", {"--game", g.game.file("nope"), "--headless"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
 }
@@ -139,11 +139,11 @@ TEST(Program, SecondStartOfTheSameGameEndsAtOnce) {
     Process first = start(g.logs, g.runtime.path, "first", {"--game", g.game.path, "--headless", "--frames", "300"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto begin = std::chrono::steady_clock::now();
-    Run second = finish(start(g.logs, g.runtime.path, "second", {"--game", g.game.path, "--headless", "--frames", "100000"}));
+    RunResult second = finish(start(g.logs, g.runtime.path, "second", {"--game", g.game.path, "--headless", "--frames", "100000"}));
     auto took = std::chrono::steady_clock::now() - begin;
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_LT(took, std::chrono::seconds(3));
-    Run firstRun = finish(first);
+    RunResult firstRun = finish(first);
     EXPECT_EQ(firstRun.status, 0) << firstRun.err;
 }
 
@@ -154,8 +154,8 @@ TEST(Program, SecondStartAsksTheFirstToCloseWhenTheGameSaysSo) {
     Process first = start(g.logs, g.runtime.path, "first", {"--game", g.game.path, "--headless", "--frames", "3600"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto begin = std::chrono::steady_clock::now();
-    Run second = finish(start(g.logs, g.runtime.path, "second", {"--game", g.game.path, "--headless"}));
-    Run firstRun = finish(first);
+    RunResult second = finish(start(g.logs, g.runtime.path, "second", {"--game", g.game.path, "--headless"}));
+    RunResult firstRun = finish(first);
     auto took = std::chrono::steady_clock::now() - begin;
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(firstRun.status, 0) << firstRun.err;
@@ -166,7 +166,7 @@ TEST(Program, TwoGamesRunSideBySide) {
     Game a, b;
     Process pa = start(a.logs, a.runtime.path, "a", {"--game", a.game.path, "--headless", "--frames", "60"});
     Process pb = start(a.logs, a.runtime.path, "b", {"--game", b.game.path, "--headless", "--frames", "60"});
-    Run ra = finish(pa), rb = finish(pb);
+    RunResult ra = finish(pa), rb = finish(pb);
     EXPECT_EQ(ra.status, 0) << ra.err;
     EXPECT_EQ(rb.status, 0) << rb.err;
 }
@@ -176,6 +176,6 @@ TEST(Program, ScriptedCloseWithConfirmation) {
     g.game.write("input.txt", "# close at frame 5; the confirmation is answered no, then yes at frame 9\n"
                               "5 close 0\n9 close 0\n");
     // the main window's close mode comes from the runtime configuration; by default it reports only
-    Run r = g.run({"--frames", "20", "--input", g.game.file("input.txt")});
+    RunResult r = g.run({"--frames", "20", "--input", g.game.file("input.txt")});
     EXPECT_EQ(r.status, 0) << r.err;
 }
