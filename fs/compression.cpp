@@ -33,9 +33,10 @@ int zlbUncompress(uint8_t* dest, uint32_t* destLength, const uint8_t* source, ui
     if (!destLength || (!dest && *destLength > 0) || (!source && sourceLength > 0)) return ZLB_STREAM_ERROR;
     if (!threadDecompressor) threadDecompressor.reset(libdeflate_alloc_decompressor());
     if (!threadDecompressor) return ZLB_MEM_ERROR;
+    uint8_t empty = 0;
     size_t written = 0;
-    libdeflate_result r = libdeflate_zlib_decompress(threadDecompressor.get(), source, sourceLength, dest,
-                                                     *destLength, &written);
+    libdeflate_result r = libdeflate_zlib_decompress(threadDecompressor.get(), source ? source : &empty, sourceLength,
+                                                     dest ? dest : &empty, *destLength, &written);
     switch (r) {
     case LIBDEFLATE_SUCCESS: *destLength = static_cast<uint32_t>(written); return ZLB_OK;
     case LIBDEFLATE_INSUFFICIENT_SPACE: *destLength = 0; return ZLB_BUF_ERROR;

@@ -1,5 +1,7 @@
 // PNG and WebP adapters: libpng's simplified reader and writer (pixels as B,G,R,A) and libwebp's
 // BGRA decoder and encoder. PNG decoding keeps its state per thread between preload and load.
+// The simplified writer knows two settings: levels 0..3 write fast (zlib level 3, no row filters),
+// 4..9 with libpng's defaults (zlib level 6, adaptive filters).
 #include <png.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -45,8 +47,7 @@ int ZTPNG_PRELOAD(const char* fileName, const uint8_t* data, size_t dataSize, in
         releasePngState();
         return PNG_UNDECODABLE;
     }
-    if (pngState.width > MAX_CODEC_DIMENSION || pngState.height > MAX_CODEC_DIMENSION ||
-        !dimensionsAllowed(pngState.width, pngState.height)) {
+    if (!dimensionsAllowed(pngState.width, pngState.height)) {
         releasePngState();
         return PNG_TOO_LARGE;
     }
@@ -64,6 +65,9 @@ int ZTPNG_LOAD(int alphaFlag, uint8_t* dest, int height, int rowBytes) {
         return PNG_FAILED;
     }
     pngState.format = PNG_FORMAT_BGRA;      // an image without alpha gets alpha 255
+    // 16-bit samples without gAMA or sRGB are encoded like 8-bit ones, not linear light
+    // (begin_read clears the flags, so they are set here)
+    pngState.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     int ok = png_image_finish_read(&pngState, nullptr, dest, rowBytes, nullptr);
     releasePngState();
     return ok ? PNG_OK : PNG_UNDECODABLE;

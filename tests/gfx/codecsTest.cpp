@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "fs/compression.h"
 #include "fs/fs.h"
 #include "gfx/codecs.h"
 
@@ -120,6 +121,65 @@ TEST(Png, TransparencyChunkCountsAsAlpha) {
     EXPECT_EQ(d.alphaFlag, 0);
     EXPECT_EQ(d.pixels[3], 0);                               // the keyed colour is transparent
     EXPECT_EQ(d.pixels[7], 255);
+}
+
+void appendChunk(Bytes& png, const char* type, const Bytes& data) {
+    size_t at = png.size();
+    png.resize(at + 12 + data.size());
+    writeBe32(png, at, static_cast<uint32_t>(data.size()));
+    std::copy(type, type + 4, png.begin() + static_cast<long>(at) + 4);
+    std::copy(data.begin(), data.end(), png.begin() + static_cast<long>(at) + 8);
+    fixChunkCrc(png, at);
+}
+
+// A PNG file from raw rows (each without its filter byte) in any colour type and bit depth.
+Bytes buildPng(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, const std::vector<Bytes>& rows,
+               const std::vector<std::pair<const char*, Bytes>>& extra = {}) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes ihdr(13, 0);
+    writeBe32(ihdr, 0, width);
+    writeBe32(ihdr, 4, height);
+    ihdr[8] = depth;
+    ihdr[9] = colorType;
+    appendChunk(png, "IHDR", ihdr);
+    for (const auto& [type, data] : extra) appendChunk(png, type, data);
+    Bytes raw;
+    for (const Bytes& row : rows) {
+        raw.push_back(0);
+        raw.insert(raw.end(), row.begin(), row.end());
+    }
+    Bytes packed(fs::zlbCompressBound(static_cast<uint32_t>(raw.size())));
+    uint32_t length = static_cast<uint32_t>(packed.size());
+    EXPECT_EQ(fs::zlbCompress(packed.data(), &length, raw.data(), static_cast<uint32_t>(raw.size()), 6), 0);
+    packed.resize(length);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+TEST(Png, OtherPixelFormats) {
+    const struct {
+        const char* what;
+        Bytes file;
+        int alphaFlag;
+        Bytes pixels;                                         // B, G, R, A of the two pixels
+    } cases[] = {
+        {"grey 8", buildPng(2, 1, 8, 0, {{0x10, 0xf0}}), 1, {0x10, 0x10, 0x10, 255, 0xf0, 0xf0, 0xf0, 255}},
+        {"grey+alpha 8", buildPng(2, 1, 8, 4, {{0x10, 0xff, 0x60, 0x80}}), 0, {0x10, 0x10, 0x10, 255, 0x60, 0x60, 0x60, 0x80}},
+        {"rgb 16", buildPng(2, 1, 16, 2, {{0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0xff, 0xff, 0, 0, 0x10, 0x10}}), 1,
+         {0x20, 0x40, 0x80, 255, 0x10, 0x00, 0xff, 255}},
+        {"rgba 16", buildPng(2, 1, 16, 6, {{0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0xff, 0xff, 0, 0, 0x10, 0x10, 0xff, 0xff, 0x80, 0x80}}), 0,
+         {0x20, 0x40, 0x80, 255, 0xff, 0x10, 0x00, 0x80}},
+        {"palette + tRNS", buildPng(2, 1, 8, 3, {{0, 1}}, {{"PLTE", {0xff, 0, 0, 0, 0, 0xff}}, {"tRNS", {0xff, 0x40}}}), 0,
+         {0, 0, 0xff, 255, 0xff, 0, 0, 0x40}},
+        {"palette 1-bit", buildPng(2, 1, 1, 3, {{0x40}}, {{"PLTE", {1, 2, 3, 4, 5, 6}}}), 1, {3, 2, 1, 255, 6, 5, 4, 255}},
+    };
+    for (const auto& c : cases) {
+        Decoded d = decodePng(c.file);
+        ASSERT_EQ(d.rc, 0) << c.what;
+        EXPECT_EQ(d.alphaFlag, c.alphaFlag) << c.what;
+        EXPECT_EQ(testing::PrintToString(d.pixels), testing::PrintToString(c.pixels)) << c.what;
+    }
 }
 
 TEST(Png, OversizedDimensionsGive102) {
