@@ -59,9 +59,11 @@ struct MemoryCacheGroup {
     int64_t totalSize = 0;                  // bytes of all entries
 };
 
-// Cached listing of one folder of the game, for case-insensitive lookup.
+// Cached listing of one folder, for case-insensitive lookup. A miss in a listing made in an
+// earlier frame rescans the folder once; forgetFolderListings() drops them all.
 struct FolderListing {
-    std::unordered_map<std::string, std::string> byLowerName;  // lower-cased name -> name on disk
+    std::unordered_map<std::string, std::string> byLowerName;  // ASCII-lower-cased name -> name on disk
+    uint64_t scannedFrame = 0;              // platform frame number when the folder was read
 };
 
 struct FsState {
@@ -69,7 +71,7 @@ struct FsState {
     std::string gameFolder;                 // operating-system path of the game folder, ends with '/'
     std::vector<CompilerFile> compilerFiles;  // handed over by the compiler in development mode
     MemoryCacheGroup memoryCache[MEMORY_CACHE_GROUPS];
-    std::unordered_map<std::string, FolderListing> folderListings;  // key: folder path relative to the game folder
+    std::unordered_map<std::string, FolderListing> folderListings;  // key: operating-system path of the folder, ends with '/'
     // ---- from the runtime configuration
     uint8_t imageExtensionOrder[7] = {1, 2, 3, 4, 5, 6, 0};
     uint8_t soundExtensionOrder[2] = {1, 2};
@@ -91,18 +93,26 @@ int readResource(ResourceLookup& lookup, std::string_view name);            // 0
 int loadResource(ResourceLookup& lookup, std::string_view name);            // 0 or -1 (reported)
 int loadResourceWithMemory(ResourceLookup& lookup, std::string_view name);  // same with the memory-aware search
 int resolveResourceName(ResourceLookup& lookup, std::string& outName, std::string_view name, int kind);
-                                                                             // 0 found, 1 not found, -1 pack error
+                                                                             // 0 found, 1 not found, -1 pack error (reported)
+// Script name -> engine name: '\' read as '/', the segments . and .. resolved, lower case, '\'
+// separators; a leading '/' or '\' stays (absolute). 0, or -1 from the path resolver (reported).
+int normalizeResourceName(std::string& out, std::string_view name);
 int memoryCacheAdd(int group, std::string_view name, int kind);              // 0 (also when absent) or -1
 
 // ---- pack source hooks (answer "not found" until packs are mounted)
 int findPackEntry(ResourceLookup& lookup, std::string_view name);           // PACK_ENTRY, 0 or -2
 int readPackEntry(ResourceLookup& lookup, std::string_view name);           // 0, -2 or -3
+std::string packFileName(int packNumber);   // path of a registered pack, for error 901040
 
 // ---- names
-std::string looseFilePath(std::string_view name);   // engine name ('\' separated) -> path below the game folder, case as on disk; empty when absent
+// Engine name ('\' separated, code page 932) -> operating-system path of the regular file it names,
+// case as on disk: relative names lie below the game folder, a name starting with '\' or '/' is
+// absolute. Empty when absent (a folder is not a file).
+std::string looseFilePath(std::string_view name);
 void lowercasePath(std::string& text);      // A-Z -> a-z, double-byte characters untouched
 int fileTypeFromExtension(std::string_view name);
-bool hasExtension(std::string_view name, std::string_view ext);
+bool hasExtension(std::string_view name, std::string_view ext);   // ends with ext (case-insensitive, at a character boundary)
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);  // A-Z folded; double-byte characters compared as bytes
 inline bool isLeadByte(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
 
 // ---- hashes

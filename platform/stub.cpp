@@ -1,23 +1,88 @@
-// Placeholder until the platform layer lands.
+// Placeholder until the platform layer lands. The file routines the file sources need are minimal
+// POSIX versions that go through the call table, so fault injection works in tests.
 #include "platform/platform.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 namespace platform {
-SysCalls sys{};
-void resetSysCalls() {}
+namespace {
+int sysOpen(const char* path, int flags, unsigned mode) { return ::open(path, flags, mode); }
+long sysRead(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
+long sysWrite(int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); }
+int sysClose(int fd) { return ::close(fd); }
+int sysFsync(int fd) { return ::fsync(fd); }
+int sysRename(const char* from, const char* to) { return ::rename(from, to); }
+int sysUnlink(const char* path) { return ::unlink(path); }
+void* sysMalloc(size_t size) { return std::malloc(size); }
+constexpr SysCalls REAL_CALLS = {sysOpen, sysRead, sysWrite, sysClose, sysFsync, sysRename, sysUnlink, sysMalloc};
+}  // namespace
+
+constinit SysCalls sys = REAL_CALLS;
+void resetSysCalls() { sys = REAL_CALLS; }
 void FreeDeleter::operator()(void* p) const { std::free(p); }
-Buffer allocBuffer(size_t size) { return Buffer(static_cast<uint8_t*>(std::malloc(size ? size : 1))); }
-PathKind pathKind(const std::string&) { return PathKind::NONE; }
+Buffer allocBuffer(size_t size) { return Buffer(static_cast<uint8_t*>(sys.malloc(size ? size : 1))); }
+PathKind pathKind(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return PathKind::NONE;
+    if (S_ISDIR(st.st_mode)) return PathKind::DIRECTORY;
+    return S_ISREG(st.st_mode) ? PathKind::FILE : PathKind::NONE;
+}
 File::File(File&& o) noexcept : fd(o.fd) { o.fd = -1; }
-File& File::operator=(File&& o) noexcept { fd = o.fd; o.fd = -1; return *this; }
-File::~File() {}
-int openRead(const std::string&, File&) { return -2; }
-int64_t fileLength(File&) { return -1; }
-long readFull(File&, void*, size_t) { return -1; }
+File& File::operator=(File&& o) noexcept {
+    if (this != &o) {
+        if (fd >= 0) sys.close(fd);
+        fd = o.fd;
+        o.fd = -1;
+    }
+    return *this;
+}
+File::~File() {
+    if (fd >= 0) sys.close(fd);
+}
+int openRead(const std::string& path, File& out) {
+    int fd = sys.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return errno > 0 ? -errno : -EIO;
+    out = File();
+    out.fd = fd;
+    return 0;
+}
+int64_t fileLength(File& file) {
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0) return -errno;
+    return st.st_size;
+}
+long readFull(File& file, void* dest, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        long n = sys.read(file.fd, static_cast<uint8_t*>(dest) + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno > 0 ? -errno : -EIO;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<long>(done);
+}
 int readWholeFile(const std::string&, Buffer&, size_t&, size_t) { return -2; }
 int writeFileAtomic(const std::string&, const void*, size_t) { return -1; }
-int listDirectory(const std::string&, std::vector<std::string>&) { return -1; }
+int listDirectory(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+    if (!dir) return -errno;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return 0;
+}
 int makeDirectory(const std::string&) { return -1; }
 int removeFile(const std::string&) { return -1; }
 int setCurrentDirectory(const std::string&) { return -1; }
