@@ -1,7 +1,12 @@
 // Placeholder until the platform layer lands.
 #include "platform/platform.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <iconv.h>
 
 namespace platform {
 SysCalls sys{};
@@ -15,7 +20,23 @@ File::~File() {}
 int openRead(const std::string&, File&) { return -2; }
 int64_t fileLength(File&) { return -1; }
 long readFull(File&, void*, size_t) { return -1; }
-int readWholeFile(const std::string&, Buffer&, size_t&, size_t) { return -2; }
+int readWholeFile(const std::string& path, Buffer& out, size_t& outSize, size_t maxSize) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -ENOENT;
+    std::string bytes;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        bytes.append(chunk, n);
+        if (bytes.size() > maxSize) { std::fclose(f); return -EFBIG; }
+    }
+    std::fclose(f);
+    out = allocBuffer(bytes.size());
+    if (!out) return -ENOMEM;
+    if (!bytes.empty()) std::memcpy(out.get(), bytes.data(), bytes.size());
+    outSize = bytes.size();
+    return 0;
+}
 int writeFileAtomic(const std::string&, const void*, size_t) { return -1; }
 int listDirectory(const std::string&, std::vector<std::string>&) { return -1; }
 int makeDirectory(const std::string&) { return -1; }
@@ -23,10 +44,46 @@ int removeFile(const std::string&) { return -1; }
 int setCurrentDirectory(const std::string&) { return -1; }
 std::string currentDirectory() { return "."; }
 int probeWritableFolder(const std::string&) { return 0; }
-std::string toUtf8(std::string_view t, int) { return std::string(t); }
-std::string fromUtf8(std::string_view t, int) { return std::string(t); }
-void writeStdout(std::string_view) {}
-void writeStderr(std::string_view) {}
+namespace {
+const char* codePageName(int codePage) {
+    switch (codePage) {
+    case 936: return "CP936";
+    case 950: return "BIG5";
+    default: return "CP932";
+    }
+}
+std::string convert(std::string_view text, const char* to, const char* from, std::string_view bad, size_t skip) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+    std::string out;
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char buf[256];
+    while (inLeft > 0) {
+        char* o = buf;
+        size_t oLeft = sizeof buf;
+        size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buf, static_cast<size_t>(o - buf));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            out.append(bad);
+            size_t step = skip;
+            if (skip == 0) {  // one UTF-8 character
+                step = 1;
+                while (step < inLeft && (static_cast<unsigned char>(in[step]) & 0xC0) == 0x80) step++;
+            }
+            step = step < inLeft ? step : inLeft;
+            in += step;
+            inLeft -= step;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+}  // namespace
+std::string toUtf8(std::string_view t, int codePage) { return convert(t, "UTF-8", codePageName(codePage), "\xEF\xBF\xBD", 1); }
+std::string fromUtf8(std::string_view t, int codePage) { return convert(t, codePageName(codePage), "UTF-8", "?", 0); }
+void writeStdout(std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout); }
+void writeStderr(std::string_view t) { std::fwrite(t.data(), 1, t.size(), stderr); }
 uint32_t nowMs(Clock& c) { return c.virtualNow; }
 void sleepMs(Clock& c, uint32_t ms) { c.virtualNow += ms; }
 uint32_t processorCount() { return 1; }
