@@ -1,5 +1,6 @@
 // Numbered errors: message texts from ztbin\zte.zbn and the built-in texts, the location header
-// of the running script line, the stop flag and the error dialog (shown for the first report).
+// of the running script line, the stop flag and the error dialog (shown for the first stopping and
+// the first non-stopping report of a run). Texts are code page 932 bytes; UTF-8 only at the platform.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,8 @@ const char* messageText(int number);        // built-in, file or internal-error 
 const char* licenseNoticeUtf8();            // text 100000 (the notices of the linked libraries), UTF-8
 
 // ---- reports; each returns -1 so a failure path reads `return reportError(...);`
+// stop 1 sets host stopRequested; stop 0 leaves it as it is (never clears it). Every report updates
+// lastReportNumber/lastReportText and lastErrorFile/lastErrorLine; headless runs also print it.
 int reportErrorArgs(int number, int stop, bool withLocation, const ErrorArg* args, int argCount);
 template <class... A> int reportError(int number, int stop, const A&... args) {
     const ErrorArg list[] = {ErrorArg(args)..., ErrorArg(0)};
@@ -83,8 +86,9 @@ template <class... A> int reportScriptError(int number, int stop, const A&... ar
     return reportErrorArgs(number, stop, true, list, static_cast<int>(sizeof...(A)));
 }
 
-// Bounded printf-style formatting of a format from outside: %d %i %u %x %X %c %s %f %g %e %% with
-// flags, width and precision; a conversion whose kind does not match its argument, or that has no
+// Bounded printf-style formatting of a format from outside: %d %i %u %x %X %c %s %f %g %e (and
+// %F %G %E) %% with flags, width and precision (length modifiers ignored; integers are 64-bit);
+// a conversion whose kind does not match its argument, or that has no
 // argument, is copied literally. The result is cut at a character boundary to fit size - 1 bytes.
 // Each conversion takes the next argument, also when it is copied literally for a kind mismatch.
 std::string formatMessage(std::string_view format, const ErrorArg* args, int argCount, size_t size);
@@ -97,7 +101,8 @@ std::string headlessReportLine(int number, std::string_view text);  // "zethra: 
 std::string errorDialogText(std::string_view text);  // "\n" -> "\r\n", cut to DIALOG_TEXT_SIZE - 1; code-page bytes
 bool errorEditEnabled();                    // "Edit" is offered: an edit hook is set and the last report has a file
 
-// A message box without a number (device, sound and image failures); text formatted like a report.
+// A message box without a number (device, sound and image failures); text formatted like a report;
+// caption may be null or empty. Not a report: the stop flag and the last-report state stay.
 template <class... A> int showSystemMessage(const char* caption, const char* format, const A&... args);
 int showSystemMessageArgs(const char* caption, const char* format, const ErrorArg* args, int argCount);
 template <class... A> int showSystemMessage(const char* caption, const char* format, const A&... args) {

@@ -1,6 +1,7 @@
 // Object paths: a script's object name and the tree's default prefix become the full path of the
 // node ("W0/bg"), with ":" for absolute names, "." and ".." segments, and a trailing "/" for groups.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/errors.h"
@@ -41,10 +42,11 @@ bool hasSpace(std::string_view segment) {
 // copied last (and is dropped when there is none), runs of "/" are kept, and "." or ".." at the
 // very end stay as names. A "/" at the end (outside a two-byte character) marks a group.
 int resolveObjectPath(std::string& out, std::string_view name, std::string_view prefix, bool spacesAllowed) {
-    if (!hasPathSyntax(name)) {
-        out.assign(prefix);
-        if (!prefix.empty()) out += '/';
-        out.append(name);
+    if (!hasPathSyntax(name)) {             // built aside: name or prefix may view `out`
+        std::string simple(prefix);
+        if (!prefix.empty()) simple += '/';
+        simple.append(name);
+        out = std::move(simple);
         return 0;
     }
     std::string work;

@@ -78,6 +78,16 @@ TEST(ResolveObjectPath, Spaces) {
     EXPECT_EQ(out, "my g/a");
 }
 
+TEST(ResolveObjectPath, OutMayBeTheName) {
+    testsupport::EngineScope scope;
+    std::string text = "bg";
+    EXPECT_EQ(script::resolveObjectPath(text, text, "W0", false), 0);
+    EXPECT_EQ(text, "W0/bg");
+    text = "a/../b/";
+    EXPECT_EQ(script::resolveObjectPath(text, text, "W0", false), 1);
+    EXPECT_EQ(text, "W0/b");
+}
+
 TEST(ResolveObjectPath, LongPathsHaveNoFixedLimit) {
     testsupport::EngineScope scope;
     std::string name;
