@@ -10,7 +10,7 @@
 
 namespace script {
 
-constexpr int INITIAL_CHILD_INDEX = 4096;   // index entries allocated with a parent's first child; grows beyond
+constexpr int INITIAL_CHILD_INDEX = 16;     // index entries allocated with a parent's first child; doubles when full
 constexpr uint32_t GROUP_KEY_BIT = 0x80000000u;  // key bit of a group
 
 enum FindMode { FIND_LEAF = 0, FIND_GROUP = 1, FIND_ANY = 2 };
@@ -36,6 +36,7 @@ struct ObjectNode {
     int32_t childCount = 0;                 // children in the list
     int64_t order = 0;                      // sort value among siblings, ascending
     uint8_t isGroup = 0;
+    uint8_t isProtected = 0;                // the task "SYSTEM": commands must not end it
     void* payload = nullptr;                // the tree kind's record
     PayloadRelease release = nullptr;       // how the payload is released (null: nothing to release)
 };
