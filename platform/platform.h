@@ -30,8 +30,8 @@ struct SysCalls {
     int (*unlink)(const char* path);
     void* (*malloc)(size_t size);
 };
-extern SysCalls sys;
-void resetSysCalls();
+extern SysCalls sys;                        // the calls in use (real ones unless a test replaced some)
+void resetSysCalls();                       // puts the real calls back
 
 // ---------------------------------------------------------------------------------------------
 // Heap buffers handed between modules (file contents, decoded data). Allocated through sys.malloc.
@@ -43,7 +43,7 @@ Buffer allocBuffer(size_t size);            // null when the allocation fails; s
 // Files. Paths are operating-system paths ('/' separated, bytes as the file system has them).
 // Routines return 0 (or a count) on success and a negative errno value on failure.
 enum class PathKind { NONE, FILE, DIRECTORY };
-PathKind pathKind(const std::string& path);                     // NONE when absent or the query fails
+PathKind pathKind(const std::string& path);                     // NONE when absent or the query fails; follows links
 
 struct File {                               // an open file; closes itself
     int fd = -1;
@@ -57,27 +57,35 @@ struct File {                               // an open file; closes itself
 int openRead(const std::string& path, File& out);               // 0 or -errno
 int64_t fileLength(File& file);                                  // bytes, or -errno
 long readFull(File& file, void* dest, size_t size);              // loops until size bytes or end; bytes read or -errno
+                                                                 // (retries interrupted and short reads)
 int readWholeFile(const std::string& path, Buffer& out, size_t& outSize, size_t maxSize);
                                                                  // -EFBIG above maxSize, -ENOMEM on allocation failure
+                                                                 // -EIO when the file is shorter than it said, -EISDIR
+                                                                 // for a folder, -EINVAL for other non-regular files
 int writeFileAtomic(const std::string& path, const void* data, size_t size);
-                                                                 // temp file in the same folder, fsync, rename
+                                                                 // temp file in the same folder, fsync, rename; on any
+                                                                 // failure the old file stays and no temp file remains
 int listDirectory(const std::string& path, std::vector<std::string>& names);  // names without "." and ".."
+                                                                 // replaces names, sorted by bytes
 int makeDirectory(const std::string& path);                      // one level; 0 when it already exists
-int removeFile(const std::string& path);
-int setCurrentDirectory(const std::string& path);
-std::string currentDirectory();
+                                                                 // -EEXIST when a non-folder has the name
+int removeFile(const std::string& path);                         // 0 or -errno
+int setCurrentDirectory(const std::string& path);                // 0 or -errno
+std::string currentDirectory();                                  // absolute; empty when it cannot be read
 std::string canonicalPath(const std::string& path);              // absolute, symbolic links resolved; empty when absent
 int probeWritableFolder(const std::string& folder);             // 1 writable, 0 not: creates and removes a unique file
 
 // ---------------------------------------------------------------------------------------------
 // Text. Engine text is code-page bytes; the platform boundary speaks UTF-8.
+// Code pages: 932, 936, 950 (Big5), 65001 (UTF-8), 0 = 932; other numbers as the C library's
+// "CP<n>" when it has one, else only ASCII passes. A text ending in a lone lead byte gets U+FFFD.
 std::string toUtf8(std::string_view text, int codePage);         // undecodable bytes become U+FFFD
-std::string fromUtf8(std::string_view utf8, int codePage);       // unmappable characters become '?'
+std::string fromUtf8(std::string_view utf8, int codePage);       // unmappable characters (and bad UTF-8) become '?'
 
 // ---------------------------------------------------------------------------------------------
 // Standard streams (only platform/ writes to them).
-void writeStdout(std::string_view utf8);
-void writeStderr(std::string_view utf8);
+void writeStdout(std::string_view utf8);                         // the bytes as they are, through sys.write
+void writeStderr(std::string_view utf8);                         // the bytes as they are, through sys.write
 
 // ---------------------------------------------------------------------------------------------
 // Clock: a wrapping 32-bit millisecond clock. In virtual mode sleeping advances the clock instead
@@ -86,9 +94,9 @@ struct Clock {
     bool virtualMode = false;
     uint32_t virtualNow = 0;                // ms, virtual mode only
 };
-uint32_t nowMs(Clock& clock);
-void sleepMs(Clock& clock, uint32_t ms);
-uint32_t processorCount();
+uint32_t nowMs(Clock& clock);                // monotonic ms truncated to 32 bits (wraps); virtualNow in virtual mode
+void sleepMs(Clock& clock, uint32_t ms);     // waits ms (resumed after signals); virtual mode adds ms to virtualNow
+uint32_t processorCount();                   // processors this process may run on, at least 1
 
 // ---------------------------------------------------------------------------------------------
 // Windows, events and presentation. The engine addresses windows by its own index 0..3.
@@ -117,6 +125,12 @@ struct ScreenInfo {
     int width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;
 };
 
+// What a window looks like now (headless: as the engine and the scripted events left it).
+struct WindowState {
+    bool visible = false, minimized = false, maximized = false;
+    std::string titleUtf8;
+};
+
 enum class Buttons { OK, YES_NO, OK_CANCEL };
 enum Answer { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_YES = 6, ANSWER_NO = 7, ANSWER_EDIT = 100, ANSWER_EXIT = 101 };
 
@@ -136,21 +150,29 @@ struct Context {
     uint64_t frameNumber = 0;               // set by the host each frame; headless events are keyed by it
 };
 
+// Every window routine checks ctx's backend and the index 0..MAX_WINDOWS-1 first; without an open
+// backend, window routines fail and message boxes are printed and answered as headless ones.
 int openBackend(Context& ctx, const char* name);                 // "sdl", "headless" or null (sdl when a display exists)
-void closeBackend(Context& ctx);
-const char* backendName(const Context& ctx);
-int createWindow(Context& ctx, int windowIndex, const WindowDesc& desc);  // 0 or -1
-void destroyWindow(Context& ctx, int windowIndex);
+                                                                 // closes an open one first; sets ctx.headless; headless
+                                                                 // reads ctx.inputFile (a bad file fails, printed)
+void closeBackend(Context& ctx);                                 // destroys the windows; safe when none is open
+const char* backendName(const Context& ctx);                     // "sdl", "headless" or "none"
+int createWindow(Context& ctx, int windowIndex, const WindowDesc& desc);  // 0 or -1 (bad index, window exists, failure)
+void destroyWindow(Context& ctx, int windowIndex);               // nothing when it does not exist
 bool windowExists(Context& ctx, int windowIndex);
 void showWindow(Context& ctx, int windowIndex, ShowCommand command);
 void setWindowTitle(Context& ctx, int windowIndex, const std::string& titleUtf8);
-void windowClientSize(Context& ctx, int windowIndex, int& width, int& height);
+void windowClientSize(Context& ctx, int windowIndex, int& width, int& height);   // 0 x 0 when it does not exist
+bool queryWindowState(Context& ctx, int windowIndex, WindowState& out);          // false when it does not exist
 int presentFrame(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes);
-                                                                 // copies a B,G,R,A frame to the window
+                                                                 // copies a B,G,R,A frame to the window, scaled to
+                                                                 // its client size; 0 or -1 (bad frame or window)
 bool lastPresentedFrame(Context& ctx, int windowIndex, std::vector<uint8_t>& bgra, int& width, int& height);
-                                                                 // headless: what the window shows now
+                                                                 // headless: what the window shows now (sdl: read back
+                                                                 // at the window's size); false before any frame
 int pumpEvents(Context& ctx, const EventSink& sink);             // handles pending events; 1 when the session ended
-ScreenInfo screenInfo(Context& ctx);
+                                                                 // headless: scripted events up to ctx.frameNumber
+ScreenInfo screenInfo(Context& ctx);                             // headless: 1920 x 1080, 32 bits, 60 Hz
 
 // Message boxes: captions and texts in UTF-8. Headless prints "zethra: message: caption: text"
 // with the answer to stderr and answers from ctx.answers.
@@ -169,17 +191,23 @@ struct InstanceLock {
     std::string lockPath, socketPath;
 };
 int acquireInstanceLock(const std::string& name, bool listen, InstanceLock& out);
-                                                                 // 0 acquired, 1 another process holds it, <0 error
-void releaseInstanceLock(InstanceLock& lock);
+                                                                 // 0 acquired, 1 another holder (any other open of the
+                                                                 // lock, even in this process), <0 error (printed)
+void releaseInstanceLock(InstanceLock& lock);                    // closes, removes the socket file; lock file stays
 int sendRemoteRequest(const std::string& name, int request);    // to the holder of the lock; 0 or <0
 int pollRemoteRequest(InstanceLock& lock);                       // a pending REMOTE_* from a same-user peer, or 0
+                                                                 // never blocks for long (100 ms at most per peer)
 std::string runtimeFolder();                                     // $XDG_RUNTIME_DIR, else a 0700 folder of the user's own
+                                                                 // (/tmp/zethra-<uid>); empty when neither is safe
 
 // ---------------------------------------------------------------------------------------------
 // Processes.
-std::string executablePath();
-int spawnProcess(const std::string& program, const std::vector<std::string>& args);  // no shell; 0 or <0
+std::string executablePath();                                    // absolute; empty when unknown
+int spawnProcess(const std::string& program, const std::vector<std::string>& args);  // no shell; 0 or -errno
+                                                                 // program: a path, or a name searched in $PATH; the
+                                                                 // child is not waited for (reaped on later calls)
 int openWithDesktop(const std::string& pathOrUrl);               // xdg-open with one argument
+int runningChildCount();                                         // children of spawnProcess not yet ended (reaps ended ones)
 
 // ---------------------------------------------------------------------------------------------
 // Shared memory (per user: the name carries the user id).
@@ -189,22 +217,27 @@ struct SharedMemory {
     size_t size = 0;
     std::string name;
 };
-int createSharedMemory(const std::string& name, size_t size, SharedMemory& out);   // exclusive, mode 0600
-int openSharedMemory(const std::string& name, SharedMemory& out);
-void closeSharedMemory(SharedMemory& shm, bool unlinkName);
+// Names are "/zethra-<uid>-<name>"; name must be non-empty without '/'. Routines return 0 or -errno.
+int createSharedMemory(const std::string& name, size_t size, SharedMemory& out);   // exclusive, mode 0600, zero-filled
+int openSharedMemory(const std::string& name, SharedMemory& out);                  // maps the whole object read/write
+void closeSharedMemory(SharedMemory& shm, bool unlinkName);      // unmaps, closes, removes the name when asked
 
 // ---------------------------------------------------------------------------------------------
 // User folders (no trailing '/').
-std::string homeFolder();
+std::string homeFolder();                   // $HOME when absolute, else the password database's entry
 std::string appDataFolder();                // $XDG_DATA_HOME, default ~/.local/share
 std::string documentsFolder();              // XDG documents folder, default ~/Documents
 std::string configFolder();                 // $XDG_CONFIG_HOME, default ~/.config
 std::string environmentValue(const char* name);   // empty when unset
 
 // ---------------------------------------------------------------------------------------------
-// Registry store: key/value pairs in a file under configFolder()/zethra/registry.
+// Registry store: key/value pairs in a file under configFolder()/zethra/registry. Keys and value
+// names compare ASCII-case-insensitively (as the Windows registry does); values are bytes.
 int registryRead(const std::string& key, const std::string& valueName, std::string& out);  // 0, or -ENOENT
 int registryWrite(const std::string& key, const std::string& valueName, const std::string& value);
-int registryDelete(const std::string& key, const std::string& valueName);
+                                                                 // creates the key; rewrites the file atomically
+int registryDelete(const std::string& key, const std::string& valueName);   // 0, or -ENOENT when absent
+int registryDeleteKey(const std::string& key);                   // the key and its values; 0, or -ENOENT
+std::string registryPath();                                      // the store's file
 
 }  // namespace platform

@@ -1,0 +1,101 @@
+// Processes: the executable's own path, starting programs without a shell, and the desktop
+// opener. Started children are not waited for; the ones that ended are reaped on later calls so
+// they do not pile up as zombies.
+#include <errno.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/platformLocal.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+constexpr int MAX_CHILDREN = 64;            // children tracked for reaping; more stay until the program ends
+
+// Children are the process's, not one engine's, so their table is process-wide.
+constinit std::atomic<pid_t> childPids[MAX_CHILDREN] = {};
+
+void reapChildren() {
+    for (std::atomic<pid_t>& slot : childPids) {
+        pid_t pid = slot.load();
+        if (pid <= 0) continue;
+        int status = 0;
+        pid_t rc = waitpid(pid, &status, WNOHANG);
+        if (rc == pid || (rc < 0 && errno == ECHILD)) slot.compare_exchange_strong(pid, 0);
+    }
+}
+
+void trackChild(pid_t pid) {
+    for (std::atomic<pid_t>& slot : childPids) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, pid)) return;
+    }
+}
+
+}  // namespace
+
+std::string executablePath() {
+    std::vector<char> buffer(256);
+    while (buffer.size() <= (1u << 16)) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+    return {};
+}
+
+int spawnProcess(const std::string& program, const std::vector<std::string>& args) {
+    reapChildren();
+    if (program.empty()) return -ENOENT;
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    // The child starts with no blocked signals and default SIGPIPE handling, whatever this
+    // process's threads had set.
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return -ENOMEM;
+    sigset_t none, pipeOnly;
+    sigemptyset(&none);
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &pipeOnly);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    bool searchPath = program.find('/') == std::string::npos;
+    int rc = searchPath ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ)
+                        : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return -rc;
+    trackChild(pid);
+    return 0;
+}
+
+int openWithDesktop(const std::string& pathOrUrl) {
+    if (pathOrUrl.empty()) return -EINVAL;
+    // A name starting with '-' would be read as an option of the opener.
+    if (pathOrUrl[0] == '-') return spawnProcess("xdg-open", {"./" + pathOrUrl});
+    return spawnProcess("xdg-open", {pathOrUrl});
+}
+
+int runningChildCount() {
+    reapChildren();
+    int count = 0;
+    for (std::atomic<pid_t>& slot : childPids)
+        if (slot.load() > 0) count++;
+    return count;
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// The SDL backend on a real display (run under Xvfb with DISPLAY set; skipped without one):
+// a window, a presented frame read back, the client size, the title, and the event pump.
+#include <cstdlib>
+
+#include "platform/platformTestSupport.h"
+
+namespace {
+
+class SdlBackendTest : public platformtest::SysCallsFixture {
+protected:
+    platform::Context ctx;
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+        ASSERT_EQ(platform::openBackend(ctx, "sdl"), 0);
+    }
+    void TearDown() override {
+        platform::closeBackend(ctx);
+        platformtest::SysCallsFixture::TearDown();
+    }
+};
+
+TEST_F(SdlBackendTest, PresentsAFrameInAWindow) {
+    EXPECT_STREQ(platform::backendName(ctx), "sdl");
+    EXPECT_FALSE(ctx.headless);
+    platform::WindowDesc desc;
+    desc.width = 64;
+    desc.height = 48;
+    desc.titleUtf8 = "ゼスラ test";
+    desc.visible = true;
+    ASSERT_EQ(platform::createWindow(ctx, 0, desc), 0);
+    int w = 0, h = 0;
+    platform::windowClientSize(ctx, 0, w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    platform::WindowState state;
+    ASSERT_TRUE(platform::queryWindowState(ctx, 0, state));
+    EXPECT_EQ(state.titleUtf8, "ゼスラ test");
+    platform::setWindowTitle(ctx, 0, "renamed");
+    ASSERT_TRUE(platform::queryWindowState(ctx, 0, state));
+    EXPECT_EQ(state.titleUtf8, "renamed");
+
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(platform::lastPresentedFrame(ctx, 0, out, w, h));
+    std::vector<uint8_t> frame(64 * 48 * 4);
+    for (int y = 0; y < 48; y++) {
+        for (int x = 0; x < 64; x++) {
+            uint8_t* p = &frame[(y * 64 + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 4);   // B
+            p[1] = static_cast<uint8_t>(y * 5);   // G
+            p[2] = 200;                           // R
+            p[3] = 0;                             // alpha is not shown
+        }
+    }
+    ASSERT_EQ(platform::presentFrame(ctx, 0, frame.data(), 64, 48, 64 * 4), 0);
+    ASSERT_TRUE(platform::lastPresentedFrame(ctx, 0, out, w, h));
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 48);
+    for (int i : {0, 1, 63, 64 * 20 + 17, 64 * 48 - 1})
+        for (int c = 0; c < 3; c++) EXPECT_EQ(out[i * 4 + c], frame[i * 4 + c]) << "pixel " << i << " channel " << c;
+
+    // A frame of another size gets a new texture, scaled to the window.
+    std::vector<uint8_t> small(32 * 24 * 4, 0x40);
+    ASSERT_EQ(platform::presentFrame(ctx, 0, small.data(), 32, 24, 32 * 4), 0);
+    ASSERT_TRUE(platform::lastPresentedFrame(ctx, 0, out, w, h));
+    EXPECT_EQ(out[(64 * 47 + 63) * 4], 0x40);
+
+    platform::EventSink sink;
+    EXPECT_EQ(platform::pumpEvents(ctx, sink), 0);
+    platform::showWindow(ctx, 0, platform::ShowCommand::HIDE);
+    ASSERT_TRUE(platform::queryWindowState(ctx, 0, state));
+    EXPECT_FALSE(state.visible);
+    platform::destroyWindow(ctx, 0);
+    EXPECT_FALSE(platform::windowExists(ctx, 0));
+}
+
+TEST_F(SdlBackendTest, DefaultChoiceUsesTheDisplay) {
+    platform::Context chosen;
+    ASSERT_EQ(platform::openBackend(chosen, nullptr), 0);
+    EXPECT_STREQ(platform::backendName(chosen), "sdl");
+    EXPECT_GT(platform::screenInfo(chosen).width, 0);
+    platform::closeBackend(chosen);
+}
+
+}  // namespace
