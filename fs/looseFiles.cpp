@@ -122,8 +122,7 @@ std::string looseFilePath(std::string_view name) {
     std::string converted = platform::toUtf8(relative, NAME_CODE_PAGE);
     std::string found = walkPath(converted, base);
     if (!found.empty() || converted == relative) return found;
-    std::string raw = base + std::string(relative);
-    return platform::pathKind(raw) == platform::PathKind::FILE ? raw : std::string();
+    return walkPath(relative, base);
 }
 
 void forgetFolderListings() { host::engine().fs.folderListings.clear(); }

@@ -2,7 +2,6 @@
 // subsystem fills its own step.
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "buildSettings.h"
 #include "fs/fs.h"
@@ -77,14 +76,10 @@ int setUpMainWindowSize(Engine& e) {
     return 0;
 }
 
-void stampStartTime(HostState& h) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const uint32_t fields[8] = {uint32_t(local.tm_year + 1900), uint32_t(local.tm_mon + 1), uint32_t(local.tm_wday),
-                                uint32_t(local.tm_mday),        uint32_t(local.tm_hour),    uint32_t(local.tm_min),
-                                uint32_t(local.tm_sec),         0};
-    std::copy(fields, fields + 8, h.startTimeStamp);
+void stampStartTime(Engine& e) {
+    platform::LocalTime t = platform::localTime(e.platform.clock);
+    const int fields[8] = {t.year, t.month, t.weekday, t.day, t.hour, t.minute, t.second, t.millisecond};
+    for (int i = 0; i < 8; i++) e.host.startTimeStamp[i] = static_cast<uint32_t>(fields[i]);
 }
 
 }  // namespace
@@ -164,7 +159,7 @@ int startEngine() {
     // 20. sound engine (not yet)
 
     // 21. joysticks (input; not yet) and the start-up time stamp
-    stampStartTime(h);
+    stampStartTime(e);
 
     // 22.-24. GPU renderer, touch input: not on this platform; WebP is linked
 

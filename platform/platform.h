@@ -98,6 +98,12 @@ uint32_t nowMs(Clock& clock);                // monotonic ms truncated to 32 bit
 void sleepMs(Clock& clock, uint32_t ms);     // waits ms (resumed after signals); virtual mode adds ms to virtualNow
 uint32_t processorCount();                   // processors this process may run on, at least 1
 
+struct LocalTime {
+    int year, month, weekday, day, hour, minute, second, millisecond;   // month 1..12, weekday 0 = Sunday
+};
+// The local time of day; in virtual mode 2001-01-01 00:00:00 (a Monday) plus virtualNow, so runs repeat.
+LocalTime localTime(const Clock& clock);
+
 // ---------------------------------------------------------------------------------------------
 // Windows, events and presentation. The engine addresses windows by its own index 0..3.
 enum class ShowCommand { SHOW, HIDE, MINIMIZE, MAXIMIZE, RESTORE, FOREGROUND };
