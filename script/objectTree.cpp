@@ -35,17 +35,17 @@ ObjectNode* findChildGroup(const ObjectNode* parent, std::string_view name) {
 // First index position of `key` (or where it would go) within its bucket.
 uint32_t indexLowerBound(const ObjectNode* parent, uint32_t key) {
     uint32_t b = bucketOf(key);
-    const uint32_t* first = parent->childKeys.data() + parent->bucketStart[b];
-    const uint32_t* last = first + parent->bucketCount[b];
-    return static_cast<uint32_t>(std::lower_bound(first, last, key) - parent->childKeys.data());
+    const uint32_t* first = parent->index->keys.data() + parent->index->bucketStart[b];
+    const uint32_t* last = first + parent->index->bucketCount[b];
+    return static_cast<uint32_t>(std::lower_bound(first, last, key) - parent->index->keys.data());
 }
 
 ObjectNode* findChildLeaf(const ObjectNode* parent, std::string_view name) {
     if (parent->indexCount == 0) return nullptr;
     uint32_t key = objectKey(name, false);
     uint32_t end = static_cast<uint32_t>(parent->indexCount);
-    for (uint32_t i = indexLowerBound(parent, key); i < end && parent->childKeys[i] == key; i++)
-        if (sameName(parent->childIndexNodes[i], name)) return parent->childIndexNodes[i];
+    for (uint32_t i = indexLowerBound(parent, key); i < end && parent->index->keys[i] == key; i++)
+        if (sameName(parent->index->nodes[i], name)) return parent->index->nodes[i];
     return nullptr;
 }
 
@@ -58,49 +58,50 @@ ObjectNode* findChildAny(const ObjectNode* parent, std::string_view name) {
 
 // Makes room for one more index entry (may throw std::bad_alloc).
 void reserveIndexEntry(ObjectNode* parent) {
-    size_t capacity = parent->childKeys.size();
+    if (!parent->index) parent->index = std::make_unique<ChildIndex>();
+    size_t capacity = parent->index->keys.size();
     if (static_cast<size_t>(parent->indexCount) < capacity) return;
     size_t grown = capacity ? capacity * 2 : INITIAL_CHILD_INDEX;
-    parent->childKeys.resize(grown, 0);
-    parent->childIndexNodes.resize(grown, nullptr);
+    parent->index->keys.resize(grown, 0);
+    parent->index->nodes.resize(grown, nullptr);
 }
 
 // Inserts the node before the first entry whose key is not below its own.
 void indexInsert(ObjectNode* parent, ObjectNode* node) {
     uint32_t pos = indexLowerBound(parent, node->key);
     uint32_t count = static_cast<uint32_t>(parent->indexCount);
-    uint32_t* keys = parent->childKeys.data();
-    ObjectNode** nodes = parent->childIndexNodes.data();
+    uint32_t* keys = parent->index->keys.data();
+    ObjectNode** nodes = parent->index->nodes.data();
     std::memmove(keys + pos + 1, keys + pos, (count - pos) * sizeof *keys);
     std::memmove(nodes + pos + 1, nodes + pos, (count - pos) * sizeof *nodes);
     keys[pos] = node->key;
     nodes[pos] = node;
     uint32_t b = bucketOf(node->key);
-    for (uint32_t above = b + 1; above <= 256; above++) parent->bucketStart[above]++;
-    parent->bucketCount[b]++;
+    for (uint32_t above = b + 1; above <= 256; above++) parent->index->bucketStart[above]++;
+    parent->index->bucketCount[b]++;
     parent->indexCount++;
 }
 
 void indexRemove(ObjectNode* parent, ObjectNode* node) {
+    if (!parent->index) return;   // the parent's index was dropped (parent being deleted)
     uint32_t count = static_cast<uint32_t>(parent->indexCount);
     uint32_t pos = indexLowerBound(parent, node->key);
-    while (pos < count && parent->childKeys[pos] == node->key && parent->childIndexNodes[pos] != node) pos++;
-    if (pos >= count || parent->childIndexNodes[pos] != node) return;  // not indexed (parent being deleted)
-    uint32_t* keys = parent->childKeys.data();
-    ObjectNode** nodes = parent->childIndexNodes.data();
+    while (pos < count && parent->index->keys[pos] == node->key && parent->index->nodes[pos] != node) pos++;
+    if (pos >= count || parent->index->nodes[pos] != node) return;  // not indexed (parent being deleted)
+    uint32_t* keys = parent->index->keys.data();
+    ObjectNode** nodes = parent->index->nodes.data();
     std::memmove(keys + pos, keys + pos + 1, (count - pos - 1) * sizeof *keys);
     std::memmove(nodes + pos, nodes + pos + 1, (count - pos - 1) * sizeof *nodes);
     keys[count - 1] = 0;
     nodes[count - 1] = nullptr;
     uint32_t b = bucketOf(node->key);
-    for (uint32_t above = b + 1; above <= 256; above++) parent->bucketStart[above]--;
-    parent->bucketCount[b]--;
+    for (uint32_t above = b + 1; above <= 256; above++) parent->index->bucketStart[above]--;
+    parent->index->bucketCount[b]--;
     parent->indexCount--;
 }
 
 void clearIndex(ObjectNode* parent) {
-    std::memset(parent->bucketStart, 0, sizeof parent->bucketStart);
-    std::memset(parent->bucketCount, 0, sizeof parent->bucketCount);
+    parent->index.reset();
     parent->indexCount = 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,14 @@ enum TreeKind { CG_TREE = 0, TASK_TREE = 1, SOUND_TREE = 2, MENU_TREE = 3, TREE_
 struct ObjectNode;
 using PayloadRelease = void (*)(ObjectNode* node);  // releases a node's payload record
 
+// A parent's hash index: sorted keys with their nodes, delimited by the key's top byte.
+struct ChildIndex {
+    std::vector<uint32_t> keys;             // ascending; size() is the capacity
+    std::vector<ObjectNode*> nodes;         // parallel to keys
+    uint32_t bucketStart[257] = {};         // entries whose key's top byte is below b
+    uint32_t bucketCount[257] = {};         // entries whose key's top byte is b
+};
+
 struct ObjectNode {
     ObjectNode* firstChild = nullptr;
     ObjectNode* lastChild = nullptr;
@@ -27,11 +36,7 @@ struct ObjectNode {
     ObjectNode* parent = nullptr;
     std::string name;                       // the node's own segment (no "/")
     uint32_t key = 0;                       // bit 31: group; bits 0..30: MurmurHash2 of the name
-    // hash index of the children (allocated with the first child)
-    std::vector<uint32_t> childKeys;        // ascending; size() is the capacity
-    std::vector<ObjectNode*> childIndexNodes;  // parallel to childKeys
-    uint32_t bucketStart[257] = {};         // entries whose key's top byte is below b
-    uint32_t bucketCount[257] = {};         // entries whose key's top byte is b
+    std::unique_ptr<ChildIndex> index;      // hash index of the children (allocated with the first child)
     int32_t indexCount = 0;                 // entries in the index
     int32_t childCount = 0;                 // children in the list
     int64_t order = 0;                      // sort value among siblings, ascending

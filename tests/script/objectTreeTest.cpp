@@ -52,12 +52,12 @@ struct TreeTest : ::testing::Test {
         ASSERT_EQ(parent->lastChild, prev);
         ASSERT_EQ(parent->childCount, count);
         ASSERT_EQ(parent->indexCount, count);
-        for (int i = 1; i < parent->indexCount; i++) ASSERT_LE(parent->childKeys[i - 1], parent->childKeys[i]);
+        for (int i = 1; i < parent->indexCount; i++) ASSERT_LE(parent->index->keys[i - 1], parent->index->keys[i]);
         uint32_t start = 0;
         for (int b = 0; b < 256; b++) {
-            ASSERT_EQ(parent->bucketStart[b], start) << "bucket " << b;
-            for (uint32_t i = start; i < start + parent->bucketCount[b]; i++) ASSERT_EQ(parent->childKeys[i] >> 24, uint32_t(b));
-            start += parent->bucketCount[b];
+            ASSERT_EQ(parent->index->bucketStart[b], start) << "bucket " << b;
+            for (uint32_t i = start; i < start + parent->index->bucketCount[b]; i++) ASSERT_EQ(parent->index->keys[i] >> 24, uint32_t(b));
+            start += parent->index->bucketCount[b];
         }
         ASSERT_EQ(start, static_cast<uint32_t>(parent->indexCount));
     }
@@ -188,7 +188,7 @@ void manyChildren(TreeTest& t, int count, int orderKinds) {
         ASSERT_NE(nodes[static_cast<size_t>(id)], nullptr);
     }
     t.expectConsistent(p);
-    EXPECT_GE(p->childKeys.size(), static_cast<size_t>(count));
+    EXPECT_GE(p->index->keys.size(), static_cast<size_t>(count));
     for (int i = 0; i < count; i++)
         ASSERT_EQ(script::findObject(t.root, "many/obj" + std::to_string(i), script::FIND_LEAF), nodes[static_cast<size_t>(i)]) << i;
     std::shuffle(ids.begin(), ids.end(), rng);
