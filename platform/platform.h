@@ -160,6 +160,9 @@ int createWindow(Context& ctx, int windowIndex, const WindowDesc& desc);  // 0 o
 void destroyWindow(Context& ctx, int windowIndex);               // nothing when it does not exist
 bool windowExists(Context& ctx, int windowIndex);
 void showWindow(Context& ctx, int windowIndex, ShowCommand command);
+                                                                 // headless acts as a window manager: showing makes the
+                                                                 // window active, hiding or minimising deactivates it,
+                                                                 // reported by the next pumpEvents
 void setWindowTitle(Context& ctx, int windowIndex, const std::string& titleUtf8);
 void windowClientSize(Context& ctx, int windowIndex, int& width, int& height);   // 0 x 0 when it does not exist
 bool queryWindowState(Context& ctx, int windowIndex, WindowState& out);          // false when it does not exist
@@ -171,6 +174,8 @@ bool lastPresentedFrame(Context& ctx, int windowIndex, std::vector<uint8_t>& bgr
                                                                  // at the window's size); false before any frame
 int pumpEvents(Context& ctx, const EventSink& sink);             // handles pending events; 1 when the session ended
                                                                  // headless: scripted events up to ctx.frameNumber
+                                                                 // (docs/headless-input.md); sdl: minimise, maximise and
+                                                                 // restore arrive after the window manager made them
 ScreenInfo screenInfo(Context& ctx);                             // headless: 1920 x 1080, 32 bits, 60 Hz
 
 // Message boxes: captions and texts in UTF-8. Headless prints "zethra: message: caption: text"
