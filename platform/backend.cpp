@@ -19,11 +19,11 @@ const Backend* findBackend(const char* name) {
     return nullptr;
 }
 
-int openNamed(Context& ctx, const Backend* backend, bool quiet) {
+int openNamed(Context& ctx, const Backend* backend) {
     ctx.backend = backend;
     ctx.data = nullptr;
     ctx.headless = backend == &headlessBackend;
-    int rc = backend->open ? backend->open(ctx, quiet) : 0;
+    int rc = backend->open ? backend->open(ctx) : 0;
     if (rc < 0) {
         ctx.backend = nullptr;
         ctx.data = nullptr;
@@ -45,12 +45,14 @@ int openBackend(Context& ctx, const char* name) {
     if (name) {
         const Backend* backend = findBackend(name);
         if (!backend) return reportFailure(std::string("unknown display backend \"") + name + "\"");
-        return openNamed(ctx, backend, false);
+        return openNamed(ctx, backend);
     }
-    // No name: a real window when there is a display to show it on, else headless.
+    // No name: a real window when there is a display to show it on, else headless, said once so
+    // that a game without a window does not puzzle anyone.
     bool display = !environmentValue("DISPLAY").empty() || !environmentValue("WAYLAND_DISPLAY").empty();
-    if (display && openNamed(ctx, &sdlBackend, true) == 0) return 0;
-    return openNamed(ctx, &headlessBackend, false);
+    if (display && openNamed(ctx, &sdlBackend) == 0) return 0;
+    reportFailure(display ? "running without a window (headless)" : "no display; running without a window (headless)");
+    return openNamed(ctx, &headlessBackend);
 }
 
 void closeBackend(Context& ctx) {

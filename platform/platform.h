@@ -18,8 +18,9 @@ constexpr int MAX_WINDOWS = 4;              // game windows the engine keeps
 constexpr int MAX_ANSWERS = 64;             // scripted message box answers kept by headless runs
 
 // ---------------------------------------------------------------------------------------------
-// Operating-system call table. Every file, memory and process call of platform/ goes through it,
-// so tests can replace one entry to inject a failure; resetSysCalls() restores the real calls.
+// Operating-system call table. The file calls of platform/ (opening, reading, writing, syncing,
+// renaming and removing files, the standard streams) and allocBuffer go through it, so tests can
+// replace one entry to inject a failure; resetSysCalls() restores the real calls.
 struct SysCalls {
     int (*open)(const char* path, int flags, unsigned mode);
     long (*read)(int fd, void* buffer, size_t size);
@@ -64,7 +65,9 @@ int readWholeFile(const std::string& path, Buffer& out, size_t& outSize, size_t 
                                                                  // for a folder, -EINVAL for other non-regular files
 int writeFileAtomic(const std::string& path, const void* data, size_t size);
                                                                  // temp file in the same folder, fsync, rename; on any
-                                                                 // failure the old file stays and no temp file remains
+                                                                 // failure the old file stays and no temp file remains;
+                                                                 // a replaced file keeps its mode, a new one gets 0644
+                                                                 // less the umask
 int listDirectory(const std::string& path, std::vector<std::string>& names);  // names without "." and ".."
                                                                  // replaces names, sorted by bytes
 int makeDirectory(const std::string& path);                      // one level; 0 when it already exists
@@ -167,6 +170,9 @@ int createWindow(Context& ctx, int windowIndex, const WindowDesc& desc);  // 0 o
 void destroyWindow(Context& ctx, int windowIndex);               // nothing when it does not exist
 bool windowExists(Context& ctx, int windowIndex);
 void showWindow(Context& ctx, int windowIndex, ShowCommand command);
+                                                                 // headless acts as a window manager: showing makes the
+                                                                 // window active, hiding or minimising deactivates it,
+                                                                 // reported by the next pumpEvents
 void setWindowTitle(Context& ctx, int windowIndex, const std::string& titleUtf8);
 void windowClientSize(Context& ctx, int windowIndex, int& width, int& height);   // 0 x 0 when it does not exist
 bool queryWindowState(Context& ctx, int windowIndex, WindowState& out);          // false when it does not exist
@@ -178,6 +184,8 @@ bool lastPresentedFrame(Context& ctx, int windowIndex, std::vector<uint8_t>& bgr
                                                                  // at the window's size); false before any frame
 int pumpEvents(Context& ctx, const EventSink& sink);             // handles pending events; 1 when the session ended
                                                                  // headless: scripted events up to ctx.frameNumber
+                                                                 // (docs/headless-input.md); sdl: minimise, maximise and
+                                                                 // restore arrive after the window manager made them
 ScreenInfo screenInfo(Context& ctx);                             // headless: 1920 x 1080, 32 bits, 60 Hz
 
 // Message boxes: captions and texts in UTF-8. Headless prints "zethra: message: caption: text"

@@ -19,7 +19,7 @@ namespace platform {
 // box).
 struct Backend {
     const char* name;
-    int (*open)(Context& ctx, bool quiet);                       // fills ctx.data; 0, or -1 (printed unless quiet)
+    int (*open)(Context& ctx);                                   // fills ctx.data; 0, or -1 after printing why
     void (*close)(Context& ctx);                                 // destroys the windows and frees ctx.data
     int (*createWindow)(Context& ctx, int windowIndex, const WindowDesc& desc);  // the slot is free
     void (*destroyWindow)(Context& ctx, int windowIndex);

@@ -53,7 +53,7 @@ void queueActive(HeadlessData& d, int windowIndex, bool active) {
     setActive(d, windowIndex, active, [&](int i, bool a) { d.pendingActivations.push_back({i, a}); });
 }
 
-int headlessOpen(Context& ctx, bool quiet) {
+int headlessOpen(Context& ctx) {
     HeadlessData* d = new HeadlessData();
     if (!ctx.inputFile.empty()) {
         Buffer text;

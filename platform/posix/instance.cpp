@@ -102,7 +102,11 @@ std::string runtimeFolder() {
         return {};
     }
     // Someone else may have made it first (or put a link there): use it only when it is ours and
-    // private.
+    // private. Our own real folder with loose permissions is tightened (nobody else can swap it
+    // in the sticky /tmp).
+    struct stat st{};
+    if (lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) != 0)
+        chmod(own.c_str(), 0700);
     if (!isPrivateFolder(own, false)) {
         reportFailure("the runtime folder " + own + " is not a private folder of this user; refusing to use it");
         return {};
@@ -157,7 +161,8 @@ int sendRemoteRequest(const std::string& name, int request) {
     if (folder.empty()) return -1;
     sockaddr_un address;
     if (!fillAddress(objectPath(folder, name, ".sock"), address)) return -ENAMETOOLONG;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a running copy that has stopped accepting must not hang this one.
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -errno;
     int rc = 0;
     for (;;) {

@@ -31,12 +31,10 @@ SdlData& dataOf(Context& ctx) { return *static_cast<SdlData*>(ctx.data); }
 
 int sdlFailure(const std::string& what) { return reportFailure(what + ": " + SDL_GetError()); }
 
-int sdlOpen(Context& ctx, bool quiet) {
+int sdlOpen(Context& ctx) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");   // closing a window is the engine's decision
-    if (SDL_InitSubSystem(SUBSYSTEMS) != 0) {
-        if (!quiet) sdlFailure("cannot open the display");
-        return -1;
-    }
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");     // as other desktop programs; the engine may forbid it
+    if (SDL_InitSubSystem(SUBSYSTEMS) != 0) return sdlFailure("cannot open the display");
     ctx.data = new SdlData();
     return 0;
 }

@@ -75,6 +75,16 @@ TEST_F(HeadlessTest, OpeningAndNames) {
     platform::closeBackend(ctx);
 }
 
+TEST_F(HeadlessTest, WithoutADisplayTheDefaultIsHeadless) {
+    platformtest::ScopedEnv x11("DISPLAY", nullptr);
+    platformtest::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    platformtest::StderrCapture err;
+    ASSERT_EQ(platform::openBackend(ctx, nullptr), 0);
+    EXPECT_STREQ(platform::backendName(ctx), "headless");
+    EXPECT_TRUE(ctx.headless);
+    EXPECT_EQ(err.text, "zethra: no display; running without a window (headless)\n");
+}
+
 TEST_F(HeadlessTest, WindowsAndTheirChecks) {
     EXPECT_EQ(platform::createWindow(ctx, 0, desc(64, 48)), -1);   // no backend open
     open();

@@ -44,6 +44,27 @@ TEST_F(InstanceTest, RuntimeFolderIsThePrivateXdgFolder) {
     EXPECT_EQ(st.st_uid, getuid());
 }
 
+TEST_F(InstanceTest, OwnFallbackFolderIsTightened) {
+    ASSERT_EQ(chmod(runtime.path.c_str(), 0755), 0);
+    std::string fallback = "/tmp/zethra-" + std::to_string(getuid());
+    ASSERT_EQ(platform::runtimeFolder(), fallback);
+    ASSERT_EQ(chmod(fallback.c_str(), 0775), 0);
+    EXPECT_EQ(platform::runtimeFolder(), fallback);
+    struct stat st{};
+    ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(InstanceTest, FullBacklogDoesNotHangTheSender) {
+    platform::InstanceLock lock;
+    ASSERT_EQ(platform::acquireInstanceLock(name, true, lock), 0);
+    int rc = 0;
+    for (int i = 0; i < 64 && rc == 0; i++) rc = platform::sendRemoteRequest(name, platform::REMOTE_ACTIVATE);
+    EXPECT_EQ(rc, -EAGAIN);                     // the copy does not accept: refused at once, not hung
+    EXPECT_EQ(platform::pollRemoteRequest(lock), platform::REMOTE_ACTIVATE);
+    platform::releaseInstanceLock(lock);
+}
+
 TEST_F(InstanceTest, LockNamesHashTheName) {
     platform::InstanceLock lock;
     ASSERT_EQ(platform::acquireInstanceLock("", false, lock), 0);

@@ -21,12 +21,13 @@ bool isValidUtf8(const std::string& s) {
     return true;
 }
 
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
 std::string hex(const std::string& s) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
+        out += HEX_DIGITS[c >> 4];
+        out += HEX_DIGITS[c & 15];
         out += ' ';
     }
     return out;
