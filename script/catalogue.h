@@ -70,9 +70,9 @@ const CatalogueCommand* findCommandByName(std::string_view name);        // null
 const CatalogueArg* findArgumentByName(const CatalogueCommand& command, std::string_view name);
 const CatalogueArg* findArgumentById(const CatalogueCommand& command, int id);
 
-// ---- additions
 // A named VALUE_NONE argument carries an instruction index that the compiler writes into the
-// descriptor's length (IF, ELSE_IF and LOOP jump targets); scripts never write it.
+// descriptor's length (the jump targets of IF, ELSE_IF and LOOP); scripts never write it.
+
 // The argument names a script variable that the command reads or writes through the argument's
 // variable reference (a result variable, an array to fill or read); its value type is VALUE_INT,
 // and the compiler gives it a plain variable reference without conversions.
