@@ -6,8 +6,13 @@
 #include "host/host.h"
 #include "persist/userConfig.h"
 #include "platform/platform.h"
+#include "script/commands.h"
 #include "script/errors.h"
+#include "script/eval.h"
 #include "script/objectTree.h"
+#include "script/scriptFiles.h"
+#include "script/tasks.h"
+#include "script/variables.h"
 
 namespace host {
 
@@ -18,6 +23,13 @@ struct Engine {
     fs::FsState fs;                         // file sources and memory cache
     script::ErrorState errors;              // message texts and the error dialog state
     script::TreeState trees;                // the named object trees
+    // ---- script runtime: loaded at start-up and kept for the run
+    script::CommandState commands;          // command definitions and the handler table
+    script::ScriptState scripts;            // script list, labels, loaded scripts, runtime configuration
+    script::VariableState variables;        // the variable table
+    // ---- script runtime: working state of the scheduler and the evaluator
+    script::TaskState tasks;                // current task and instruction
+    script::EvalState eval;                 // value stack, string buffers, argument slots
 };
 
 Engine* createEngine();                     // a fresh engine with every state at its defaults

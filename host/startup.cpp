@@ -9,6 +9,8 @@
 #include "persist/userConfig.h"
 #include "script/errors.h"
 #include "script/objectTree.h"
+#include "script/scriptFiles.h"
+#include "script/tasks.h"
 
 namespace host {
 
@@ -143,7 +145,8 @@ int startEngine() {
     // 14. window records
     for (int i = 0; i < MAX_WINDOWS; i++) h.windows[i].index = static_cast<uint32_t>(i);
 
-    // 15. runtime configuration ztbin\ztcfg.zbn (script loader; not yet)
+    // 15. runtime configuration ztbin\ztcfg.zbn: game size, title, switches (before the size is used)
+    if (script::loadRuntimeConfiguration() < 0) return 1;
 
     // 16. window size and software frame buffer
     if (setUpMainWindowSize(e) < 0) return 1;
@@ -168,7 +171,15 @@ int startEngine() {
         closeWindow(0);
         return 1;
     }
-    // command definitions, script list, variables, labels, SYSTEM_START: script loader (not yet)
+    if (script::loadCommandDefinitions() < 0 || script::loadProjectHeader() < 0 || script::loadScriptList() < 0) {
+        closeWindow(0);
+        return 1;
+    }
+    // variable definitions ztbin\ztv.zbn (variables; not yet)
+    if (script::loadLabels() < 0 || script::startSystemTask() < 0) {
+        closeWindow(0);
+        return 1;
+    }
 
     // 26.-27. pixel workers and the sound thread (not yet)
 

@@ -42,6 +42,8 @@ constexpr BuiltinText BUILTIN_TEXTS[] = {
     {106010, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。"},
     {900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
     {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
+    // a compiled instruction index outside its script: script source name, line, index
+    {900060, "[内部エラー]\n\nスクリプト[%s]の %d 行目から、\nスクリプトの範囲外の命令(%d)へ進もうとしました。"},
 };
 static_assert(sizeof(BUILTIN_TEXTS) / sizeof(BUILTIN_TEXTS[0]) == BUILTIN_TEXT_COUNT);
 

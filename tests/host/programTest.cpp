@@ -80,7 +80,10 @@ RunResult finish(const Process& p) {
 
 struct Game {
     testsupport::TempDir game, runtime, logs;
-    Game() { game.write("ztbin/zte.zbn", messageFile({{900050, "x"}})); }
+    Game() {
+        testsupport::writeMinimalGame(game);
+        game.write("ztbin/zte.zbn", messageFile({{900050, "x"}}));
+    }
     RunResult run(std::vector<std::string> args) {
         args.insert(args.begin(), {"--game", game.path, "--headless", "--virtual-clock"});
         return finish(start(logs, runtime.path, "run", args));

@@ -1,6 +1,8 @@
 // Shared test helpers (see testSupport.h).
 #include "support/testSupport.h"
 
+#include "support/gameFiles.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +41,15 @@ std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeMinimalGame(const TempDir& dir) {
+    dir.write("ztbin/zte.zbn", Bytes().raw("ZTE-TEST").u32(0).u32(0).b);
+    dir.write("ztbin/ztc.zbn", commandDefinitionFile({}));
+    dir.write("ztbin/ztt.zbn", projectHeaderFile());
+    dir.write("ztbin/ztt_list.zbn", scriptListFile({}));
+    dir.write("ztbin/ztl.zbn", labelFile({}));
+    dir.write("ztbin/ztcfg.zbn", runtimeConfigFile(ConfigSpec{}));
 }
 
 EngineScope::EngineScope() {

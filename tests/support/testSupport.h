@@ -26,6 +26,11 @@ struct TempDir {
 
 std::string readFile(const std::string& path);  // empty when absent
 
+// The smallest compiled game the engine starts: ztbin/ with an empty message file, command
+// definitions without commands, a project header, an empty script list, no labels and an
+// 800 x 600 runtime configuration. Nothing runs; the window stays black.
+void writeMinimalGame(const TempDir& dir);
+
 // An engine for one test: created, current, headless, virtual clock, game folder = dir.
 struct EngineScope {
     TempDir dir;

@@ -1,0 +1,248 @@
+// The evaluators by exprType, the argument fetch into the argument slots, and the operators that
+// commands apply to stored properties.
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "host/engine.h"
+#include "script/errors.h"
+#include "script/evalLocal.h"
+#include "script/scriptFiles.h"
+#include "script/tasks.h"
+
+namespace script {
+
+namespace {
+
+using IntEvaluator = int64_t (*)(const uint8_t* code, uint32_t length);
+using RealEvaluator = double (*)(const uint8_t* code, uint32_t length);
+using TextEvaluator = int (*)(const uint8_t* code, uint32_t length, char* out);
+
+// exprType values without an evaluator give 0, 0.0 or "" and touch no variable.
+int64_t intOfNothing(const uint8_t*, uint32_t) {
+    EvalState& st = host::engine().eval;
+    st.lastVarRef = LastVarRef{};
+    st.failed = false;
+    return 0;
+}
+int64_t intOfInt(const uint8_t* code, uint32_t length) {
+    evaluate(code, length, EVAL_INT, nullptr);
+    return host::engine().eval.resultInt;
+}
+int64_t intOfReal(const uint8_t* code, uint32_t length) {
+    evaluate(code, length, EVAL_REAL, nullptr);
+    return doubleToInt(host::engine().eval.resultReal);
+}
+
+double realOfNothing(const uint8_t* code, uint32_t length) { return static_cast<double>(intOfNothing(code, length)); }
+double realOfInt(const uint8_t* code, uint32_t length) {
+    evaluate(code, length, EVAL_INT, nullptr);
+    return static_cast<double>(host::engine().eval.resultInt);
+}
+double realOfReal(const uint8_t* code, uint32_t length) {
+    evaluate(code, length, EVAL_REAL, nullptr);
+    return host::engine().eval.resultReal;
+}
+
+int textOfNothing(const uint8_t* code, uint32_t length, char* out) {
+    intOfNothing(code, length);
+    out[0] = '\0';
+    return 0;
+}
+int textOfInt(const uint8_t* code, uint32_t length, char* out) {
+    evaluate(code, length, EVAL_INT_TEXT, out);
+    return host::engine().eval.resultLength;
+}
+int textOfReal(const uint8_t* code, uint32_t length, char* out) {
+    evaluate(code, length, EVAL_REAL_TEXT, out);
+    return host::engine().eval.resultLength;
+}
+
+consteval std::array<IntEvaluator, 256> intEvaluators() {
+    std::array<IntEvaluator, 256> t{};
+    for (IntEvaluator& e : t) e = intOfNothing;
+    t[1] = t[3] = intOfInt;
+    t[2] = t[4] = intOfReal;
+    return t;
+}
+consteval std::array<RealEvaluator, 256> realEvaluators() {
+    std::array<RealEvaluator, 256> t{};
+    for (RealEvaluator& e : t) e = realOfNothing;
+    t[1] = t[3] = realOfInt;
+    t[2] = t[4] = t[6] = t[7] = t[8] = t[9] = realOfReal;
+    return t;
+}
+consteval std::array<TextEvaluator, 256> textEvaluators() {
+    std::array<TextEvaluator, 256> t{};
+    for (TextEvaluator& e : t) e = textOfNothing;
+    t[1] = t[2] = t[3] = textOfInt;
+    t[4] = textOfReal;
+    return t;
+}
+constexpr std::array<IntEvaluator, 256> INT_EVALUATORS = intEvaluators();
+constexpr std::array<RealEvaluator, 256> REAL_EVALUATORS = realEvaluators();
+constexpr std::array<TextEvaluator, 256> TEXT_EVALUATORS = textEvaluators();
+
+void copyVariableReference(EvalState& st, int slot) {
+    st.argVarNo[slot] = st.lastVarRef.varNo;
+    st.argVarIndex[slot] = st.lastVarRef.element;
+    st.argVarWhole[slot] = st.lastVarRef.whole;
+    st.argVarKind[slot] = st.lastVarRef.kind;
+    st.argVarTarget[slot] = st.lastVarRef.target;
+}
+
+// The running instruction of the current task, or -1 after 900060.
+int runningInstruction(const TaskRecord*& task) {
+    host::Engine& e = host::engine();
+    task = e.tasks.currentTask;
+    int32_t i = e.tasks.currentInstruction;
+    if (!task || !task->descriptors || !instructionInScript(*task, i))
+        return reportInstructionOutsideScript(task ? task->scriptNumber : -1, i, 0);
+    return i;
+}
+
+int fetch(int command, bool forCall) {
+    EvalState& st = host::engine().eval;
+    std::memset(st.argSlotOf, 0, sizeof st.argSlotOf);
+    st.argCount = 0;
+    const TaskRecord* task;
+    int i = runningInstruction(task);
+    if (i < 0) return -1;
+    const int n = task->argCounts[i];
+    const uint8_t* d = task->descriptors[i];
+    st.argCount = n;
+    for (int slot = 1; slot <= n; slot++, d += DESCRIPTOR_SIZE) {
+        const uint8_t id = descriptorArgId(d);
+        const uint8_t exprType = descriptorExprType(d);
+        st.argId[slot] = id;
+        st.argExprType[slot] = exprType;
+        st.argSubKind[slot] = descriptorSubKind(d);
+        st.argLength[slot] = descriptorLength(d);
+        st.argRaw[slot] = nullptr;
+        st.argSlotOf[id] = static_cast<uint8_t>(slot);
+        st.lastVarRef = LastVarRef{};
+        copyVariableReference(st, slot);
+        const ArgumentDefinition* def = argumentDefinition(command, id);
+        if (!def) continue;                 // not in the command's definitions: nothing evaluated, no check
+        const uint8_t* code = nullptr;
+        uint32_t length = 0;
+        switch (def->valueType) {
+        case VALUE_INT:
+            if (descriptorCode(d, code, length) < 0) return -1;
+            st.argInt[slot] = INT_EVALUATORS[exprType](code, length);
+            if (st.failed) return -1;
+            copyVariableReference(st, slot);
+            break;
+        case VALUE_STRING: {
+            if (!st.argStr[slot]) {
+                st.argStr[slot].reset(new (std::nothrow) char[TEXT_BUFFER_SIZE]);
+                if (!st.argStr[slot]) return reportError(100010, 1);
+            }
+            if (descriptorCode(d, code, length) < 0) return -1;
+            char* out = st.argStr[slot].get();
+            if (forCall) {
+                evaluate(code, length, EVAL_INT_TEXT, out);
+                st.argStrLength[slot] = st.resultLength;
+            } else {
+                st.argStrLength[slot] = TEXT_EVALUATORS[exprType](code, length, out);
+            }
+            if (st.failed) return -1;
+            copyVariableReference(st, slot);
+            break;
+        }
+        case VALUE_RAW:
+            if (descriptorCode(d, code, length) < 0) return -1;
+            st.argRaw[slot] = code;
+            break;
+        default:
+            break;
+        }
+        // String and raw arguments are checked with the slot's previous integer, as the compiler expects.
+        if (checkRange(command, id, def->rangeCheck, st.argInt[slot]) < 0) return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int64_t evalInteger(int exprType, const uint8_t* code, uint32_t length) {
+    return INT_EVALUATORS[static_cast<uint8_t>(exprType)](code, length);
+}
+
+double evalReal(int exprType, const uint8_t* code, uint32_t length) {
+    return REAL_EVALUATORS[static_cast<uint8_t>(exprType)](code, length);
+}
+
+int evalString(int exprType, const uint8_t* code, uint32_t length, char* out) {
+    return TEXT_EVALUATORS[static_cast<uint8_t>(exprType)](code, length, out);
+}
+
+int descriptorCode(const uint8_t* descriptor, const uint8_t*& code, uint32_t& length) {
+    const TaskRecord* task = host::engine().tasks.currentTask;
+    uint32_t offset = descriptorOffset(descriptor);
+    length = descriptorLength(descriptor);
+    code = nullptr;
+    if (!task || !task->argumentData || offset > task->argumentDataSize || length > task->argumentDataSize - offset)
+        return reportError(900030, 1);
+    code = task->argumentData + offset;
+    return 0;
+}
+
+int evalDescriptorInt(const uint8_t* descriptor, int64_t& out) {
+    const uint8_t* code;
+    uint32_t length;
+    out = 0;
+    if (descriptorCode(descriptor, code, length) < 0) return -1;
+    out = evalInteger(descriptorExprType(descriptor), code, length);
+    return lastEvaluationFailed() ? -1 : 0;
+}
+
+int fetchArguments(int command) { return fetch(command, false); }
+
+int fetchArgumentsForCall(int command) { return fetch(command, true); }
+
+int argSlot(int argId) {
+    if (argId < 0 || argId >= MAX_ARG_SLOTS) return 0;
+    return host::engine().eval.argSlotOf[argId];
+}
+
+int64_t applyOperator(int op, int64_t old, int64_t value) {
+    uint64_t a = static_cast<uint64_t>(old), b = static_cast<uint64_t>(value);
+    switch (op) {
+    case 0: return value;
+    case 1: return static_cast<int64_t>(a + b);
+    case 2: return static_cast<int64_t>(a - b);
+    case 3: return static_cast<int64_t>(a * b);
+    case 4:
+        if (value == 0) return old;
+        return value == -1 ? static_cast<int64_t>(0 - a) : old / value;
+    default: return old;
+    }
+}
+
+// The exact result is computed in 128 bits and then limited, so an overflow cannot slip past a bound.
+int64_t applyOperatorClamped(int op, int64_t old, int64_t value, int64_t min, int64_t max) {
+    __int128 a = old, b = value, r;
+    switch (op) {
+    case 0: return value;
+    case 1:
+        r = a + b;
+        if (r > max) r = max;
+        break;
+    case 2:
+        r = a - b;
+        if (r < min) r = min;
+        break;
+    case 3:
+    case 4:
+        if (op == 4 && value == 0) return old;
+        r = op == 3 ? a * b : a / b;
+        if (r > max) r = max;
+        if (r < min) r = min;
+        break;
+    default: return old;
+    }
+    return static_cast<int64_t>(r);   // only "+=" below INT64_MIN or "-=" above INT64_MAX can wrap here
+}
+
+}  // namespace script

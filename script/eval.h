@@ -1,0 +1,132 @@
+// The expression evaluator and the argument fetch. An argument is postfix code over a value stack:
+// operations of u8 opcode, u16 operand length and the operand. The fetch evaluates an instruction's
+// arguments as its command's definitions ask, range-checks them and leaves them in argument slots.
+// Stack, string buffers and argument buffers are allocated once and reused: no allocation per
+// evaluation. Every limit is checked; malformed code reports 900030 and ends the evaluation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace script {
+
+constexpr int EVAL_STACK_SIZE = 1024;       // value stack slots
+constexpr int STRING_POOL_SIZE = 1023;      // string buffers per evaluation, numbered 1..1023
+constexpr int TEXT_BUFFER_SIZE = 4096;      // bytes of a string buffer, NUL included
+constexpr int MAX_TEXT_LENGTH = TEXT_BUFFER_SIZE - 1;
+constexpr int MAX_INDEX_VALUES = 8;         // index values of one indexed variable
+constexpr int MAX_ARG_SLOTS = 256;          // argument slots 1..255 and argSlotOf entries (ids 0..255)
+
+enum EvalMode : uint8_t {
+    EVAL_INT = 1,                           // integer arithmetic, integer result
+    EVAL_REAL = 2,                          // double arithmetic, real result
+    EVAL_INT_TEXT = 3,                      // integer arithmetic, text result
+    EVAL_REAL_TEXT = 4,                     // double arithmetic, text result
+};
+
+enum SlotKind : uint8_t { SLOT_INT = 0, SLOT_REAL = 1, SLOT_TEXT = 2, SLOT_MARK = 3 };
+
+struct EvalSlot {
+    int64_t i = 0;                          // SLOT_INT
+    double d = 0;                           // SLOT_REAL
+    uint16_t text = 0;                      // SLOT_TEXT: string buffer number 1..1023
+    uint8_t kind = SLOT_INT;                // SlotKind; SLOT_MARK is an indexed variable's placeholder
+};
+
+// The variable an evaluation touched last. varNo -1: none in this evaluation.
+struct LastVarRef {
+    int32_t varNo = -1;                     // variable number as written (50/51/52/70 for indirect access)
+    int64_t element = 0;                    // row-major element index (of the referenced variable when indirect)
+    uint8_t kind = 0;                       // 0 value, 1 "`" reference, 2 "#" reference
+    uint8_t whole = 0;                      // a whole-variable operation ("v")
+    int32_t target = -1;                    // the variable holding the element: varNo, or the referenced one
+};
+
+// An indexed variable whose ")" is still to come.
+struct IndexFrame {
+    uint16_t varNo = 0;
+    uint8_t kind = 0;                       // reference kind of its prefix
+    uint8_t outerIntegerArithmetic = 1;     // arithmetic to return to at ")"
+    uint16_t base = 0;                      // stack position of its placeholder
+};
+
+struct EvalState {
+    // ---- for the run: buffers allocated on first use and kept
+    std::unique_ptr<char[]> strings[STRING_POOL_SIZE + 1];   // [0] unused
+    std::unique_ptr<char[]> argStr[MAX_ARG_SLOTS];          // per argument slot, TEXT_BUFFER_SIZE bytes
+    // ---- switches set by callers
+    bool constantMode = false;              // load-time precomputation: a variable access ends the evaluation
+    bool declarationMode = false;           // declarations: the outermost variable is recorded, not read
+    // ---- per evaluation (reset at its start)
+    EvalSlot stack[EVAL_STACK_SIZE];
+    int stackTop = 0;                       // slots in use
+    uint16_t stringLength[STRING_POOL_SIZE + 1] = {};
+    int stringCount = 0;                    // buffers handed out
+    IndexFrame indexFrames[EVAL_STACK_SIZE];
+    int indexDepth = 0;
+    uint8_t integerArithmetic = 1;          // current arithmetic (always integer inside index lists)
+    bool ended = false;                     // the evaluation stops after the current operation
+    bool failed = false;                    // an error was reported
+    bool expressionWasDynamic = false;      // constant mode met a variable
+    LastVarRef lastVarRef;
+    int64_t declDims[MAX_INDEX_VALUES] = {};  // declaration mode: the sizes given
+    int declDimCount = 0;
+    // ---- the last result
+    int64_t resultInt = 0;
+    double resultReal = 0;
+    int resultLength = 0;                   // text modes: bytes of the text result
+    // ---- argument slots, numbered 1..argCount (per fetch; kept until the next fetch)
+    uint8_t argSlotOf[MAX_ARG_SLOTS] = {};  // by argId: slot number, 0 = not given
+    int argCount = 0;
+    uint8_t argId[MAX_ARG_SLOTS] = {};
+    int64_t argInt[MAX_ARG_SLOTS] = {};
+    int32_t argStrLength[MAX_ARG_SLOTS] = {};
+    const uint8_t* argRaw[MAX_ARG_SLOTS] = {};   // raw arguments: the expression bytes (checked)
+    uint32_t argLength[MAX_ARG_SLOTS] = {};
+    uint8_t argExprType[MAX_ARG_SLOTS] = {};
+    uint8_t argSubKind[MAX_ARG_SLOTS] = {};
+    int32_t argVarNo[MAX_ARG_SLOTS] = {};        // -1: the argument touched no variable
+    int64_t argVarIndex[MAX_ARG_SLOTS] = {};
+    uint8_t argVarWhole[MAX_ARG_SLOTS] = {};
+    uint8_t argVarKind[MAX_ARG_SLOTS] = {};
+    int32_t argVarTarget[MAX_ARG_SLOTS] = {};
+};
+
+// ---- evaluation
+// Evaluates `length` bytes of code in `mode`. Modes 3 and 4 copy the text result (or "" when stack
+// slot 0 holds a number) into `outText` (TEXT_BUFFER_SIZE bytes) and return its length; modes 1
+// and 2 leave resultInt / resultReal and return 0. -1 after a reported error (the result is
+// whatever slot 0 held).
+int evaluate(const uint8_t* code, uint32_t length, int mode, char* outText);
+// The evaluators by a descriptor's exprType (1 integer, 2 real, 3 string, 4 string of reals).
+int64_t evalInteger(int exprType, const uint8_t* code, uint32_t length);   // 2, 4: the real truncated
+double evalReal(int exprType, const uint8_t* code, uint32_t length);       // 2, 4, 6..9 in real arithmetic
+int evalString(int exprType, const uint8_t* code, uint32_t length, char* out);  // length; out: 4096 bytes
+void setConstantMode(bool on);              // load-time label precomputation
+void setDeclarationMode(bool on);           // the declaration commands
+bool lastEvaluationFailed();                // the last evaluation reported an error
+
+// ---- descriptors of the running instruction's script (offset and length checked: 900030)
+int descriptorCode(const uint8_t* descriptor, const uint8_t*& code, uint32_t& length);  // 0 or -1
+int evalDescriptorInt(const uint8_t* descriptor, int64_t& out);     // integer evaluator of its exprType; 0 or -1
+
+// ---- argument fetch (uses the current task and instruction)
+// Evaluates every argument by its definition's valueType, range-checks it and fills the slots.
+// An argument id the command does not define is recorded but not evaluated nor checked. 0, or -1
+// after a reported error (range check, malformed code or an evaluation error).
+int fetchArguments(int command);
+int fetchArgumentsForCall(int command);     // the same, string arguments always in mode 3
+int argSlot(int argId);                     // slot of the argument with that id, 0 when not given
+
+// ---- operators of commands on stored properties (op = the argument's subKind)
+int64_t applyOperator(int op, int64_t old, int64_t value);   // 0 =, 1 +=, 2 -=, 3 *=, 4 /=; else old
+int64_t applyOperatorClamped(int op, int64_t old, int64_t value, int64_t min, int64_t max);
+
+// ---- conversions shared with the variable commands
+int64_t doubleToInt(double d);              // truncates; NaN or out of range gives INT64_MIN
+// Text to number as the "i" operation: "0x" + 1..16 hex digits, or 0-9 "." "-" only (a double-byte
+// character ends the scan); a "." reads a double. 0 ok (isReal tells which), 1 malformed hex (no
+// report), -1 after 108210.
+int parseScriptNumber(const char* text, size_t length, int64_t& asInt, double& asReal, bool& isReal);
+
+}  // namespace script
