@@ -42,52 +42,68 @@ bool inLow32(int64_t v, int64_t min, int64_t max) {
 
 int defaultHandler() { return reportError(900050, 1); }
 
-int loadCommandDefinitions() {
-    CommandState& st = host::engine().commands;
+namespace {
+
+// Fills the tables from the image; false when a count, name or field runs past the end.
+bool parseDefinitions(CommandState& st, ByteReader& in) {
+    uint32_t count = readU32(in.data + COUNT_OFFSET);
+    in.pos = HEADER_SIZE;
+    if (count > in.remaining() / MIN_COMMAND_SIZE) return false;
+    st.commands.resize(count);
+    for (uint32_t k = 0; k < count; k++) {
+        CommandDefinition& c = st.commands[k];
+        c.name = in.text();
+        c.argCount = in.u8();
+        c.firstArgument = static_cast<uint32_t>(st.arguments.size());
+        if (in.bad || c.argCount > in.remaining() / MIN_ARGUMENT_SIZE) return false;
+        for (int j = 0; j < c.argCount; j++) {
+            ArgumentDefinition a;
+            a.name = in.text();
+            a.valueType = in.u8();
+            a.rangeCheck = in.u8();
+            if (in.bad) return false;
+            st.arguments.push_back(a);
+        }
+    }
+    for (const char*& t : st.errnoTexts) {
+        t = in.text();
+        if (in.bad) return false;
+    }
+    const uint8_t* map = in.bytes(KEY_MAP_SIZE);
+    if (!map) return false;
+    std::memcpy(st.keyVariableMap, map, KEY_MAP_SIZE);
+    return true;
+}
+
+void clearDefinitions(CommandState& st) {
     st.loaded = false;
     st.commands.clear();
     st.arguments.clear();
     for (const char*& t : st.errnoTexts) t = "";
+}
+
+}  // namespace
+
+// On any failure the tables are left empty, so no lookup can reach a half-read command.
+int loadCommandDefinitions() {
+    CommandState& st = host::engine().commands;
+    clearDefinitions(st);
     fs::ResourceLookup lookup;
     if (fs::loadResource(lookup, COMMAND_FILE) < 0) return -1;
     st.definitionFile = std::move(lookup.data);
     size_t size = lookup.size > 0 ? static_cast<size_t>(lookup.size) : 0;
     ByteReader in(st.definitionFile.get(), size);
-    if (size < HEADER_SIZE) return reportError(104010, 1, COMMAND_FILE);
-    uint32_t count = readU32(in.data + COUNT_OFFSET);
-    in.pos = HEADER_SIZE;
-    if (count > in.remaining() / MIN_COMMAND_SIZE) return reportError(104010, 1, COMMAND_FILE);
+    bool ok;
     try {
-        st.commands.resize(count);
-        for (uint32_t k = 0; k < count; k++) {
-            CommandDefinition& c = st.commands[k];
-            const char* name = in.text();
-            uint8_t argCount = in.u8();
-            if (in.bad || argCount > in.remaining() / MIN_ARGUMENT_SIZE) return reportError(104010, 1, COMMAND_FILE);
-            c.name = name;
-            c.firstArgument = static_cast<uint32_t>(st.arguments.size());
-            c.argCount = argCount;
-            for (int j = 0; j < argCount; j++) {
-                ArgumentDefinition a;
-                a.name = in.text();
-                a.valueType = in.u8();
-                a.rangeCheck = in.u8();
-                if (in.bad) return reportError(104010, 1, COMMAND_FILE);
-                st.arguments.push_back(a);
-            }
-        }
+        ok = size >= HEADER_SIZE && parseDefinitions(st, in);
     } catch (const std::bad_alloc&) {
-        st.commands.clear();
-        st.arguments.clear();
+        clearDefinitions(st);
         return reportError(100010, 1);
     }
-    for (const char*& t : st.errnoTexts) {
-        t = in.text();
-        if (in.bad) return reportError(104010, 1, COMMAND_FILE);
+    if (!ok) {
+        clearDefinitions(st);
+        return reportError(104010, 1, COMMAND_FILE);
     }
-    const uint8_t* map = in.bytes(KEY_MAP_SIZE);
-    if (!map) return reportError(104010, 1, COMMAND_FILE);
-    std::memcpy(st.keyVariableMap, map, KEY_MAP_SIZE);
     st.loaded = true;
     return 0;
 }

@@ -500,6 +500,7 @@ int evaluate(const uint8_t* code, uint32_t length, int mode, char* outText) {
     st.expressionWasDynamic = false;
     st.lastVarRef = LastVarRef{};
     st.declDimCount = 0;
+    st.resultLength = 0;
     uint32_t pos = 0;
     while (pos < length && !st.ended) {
         if (length - pos < OP_HEADER_SIZE) {

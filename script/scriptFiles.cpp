@@ -89,8 +89,12 @@ int loadScriptList() {
             const uint8_t* name = in.bytes(length);
             in.bytes(LIST_ENTRY_UNREAD);
             uint32_t value = in.u32();
-            if (in.bad) return reportError(104010, 1, SCRIPT_LIST_FILE);
-            if (number >= count) return reportError(901030, 1);
+            if (in.bad || number >= count) {
+                ss.scripts.clear();
+                ss.scriptSourceNames.clear();
+                ss.listValues.clear();
+                return in.bad ? reportError(104010, 1, SCRIPT_LIST_FILE) : reportError(901030, 1);
+            }
             ss.scriptSourceNames[number].assign(reinterpret_cast<const char*>(name), length);
             ss.listValues[k] = value;
         }

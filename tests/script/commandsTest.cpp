@@ -19,7 +19,7 @@ int handlerSeven() { return 7; }
 struct CommandFileTest : ::testing::Test {
     testsupport::EngineScope scope;
     int load(const std::string& bytes) {
-        scope.dir.write("ztbin/ztc.zbn", bytes);
+        rtest::serve("ztbin\\ztc.zbn", bytes);
         scope->host.stopRequested = 0;
         scope->errors.lastReportNumber = 0;
         return script::loadCommandDefinitions();
@@ -66,6 +66,8 @@ TEST_F(CommandFileTest, EveryPrefixIsRejectedWithTheFileName) {
         EXPECT_EQ(scope->errors.lastReportNumber, 104010) << "prefix " << n;
         EXPECT_NE(scope->errors.lastReportText.find("ztc.zbn"), std::string::npos);
         EXPECT_EQ(scope->host.stopRequested, 1);
+        EXPECT_TRUE(scope->commands.commands.empty());   // nothing half read stays behind
+        EXPECT_EQ(script::argumentDefinition(1, 0), nullptr);
     }
 }
 

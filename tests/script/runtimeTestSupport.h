@@ -88,6 +88,20 @@ inline int loadProject(testsupport::EngineScope& scope, const std::vector<testsu
     return rc;
 }
 
+// Serves `bytes` as the file `name` (an engine name such as "ztbin\\ztl.zbn") from memory through the
+// compiler-file source, so loops over thousands of variants do not touch the disk. A loose file of
+// the same name would win.
+inline void serve(const std::string& name, const std::string& bytes) {
+    std::vector<fs::CompilerFile>& files = host::engine().fs.compilerFiles;
+    for (fs::CompilerFile& f : files) {
+        if (f.name == name) {
+            f.data.assign(bytes.begin(), bytes.end());
+            return;
+        }
+    }
+    files.push_back({name, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+}
+
 inline std::string scriptName(int n) {
     char name[32];
     std::snprintf(name, sizeof name, "ztbin/ztt%05d.zbn", n);

@@ -29,22 +29,22 @@ struct ProjectFileTest : ::testing::Test {
         scope->errors.lastReportNumber = 0;
     }
     int loadHeader(const std::string& bytes) {
-        scope.dir.write("ztbin/ztt.zbn", bytes);
+        rtest::serve("ztbin\\ztt.zbn", bytes);
         reset();
         return script::loadProjectHeader();
     }
     int loadList(const std::string& bytes) {
-        scope.dir.write("ztbin/ztt_list.zbn", bytes);
+        rtest::serve("ztbin\\ztt_list.zbn", bytes);
         reset();
         return script::loadScriptList();
     }
     int loadLabels(const std::string& bytes) {
-        scope.dir.write("ztbin/ztl.zbn", bytes);
+        rtest::serve("ztbin\\ztl.zbn", bytes);
         reset();
         return script::loadLabels();
     }
     int loadConfig(const std::string& bytes) {
-        scope.dir.write("ztbin/ztcfg.zbn", bytes);
+        rtest::serve("ztbin\\ztcfg.zbn", bytes);
         reset();
         return script::loadRuntimeConfiguration();
     }

@@ -186,14 +186,14 @@ TEST_F(LoaderTest, MalformedFilesReport104010) {
     };
     for (size_t n = 0; n < good.size(); n++) cases.push_back({"prefix", good.substr(0, n)});
     for (const ScriptFileCase& c : cases) {
-        s.scope.dir.write(scriptName(0), c.bytes);
+        serve("ztbin\\ztt00000.zbn", c.bytes);
         s.at(0);
         EXPECT_EQ(script::ensureScriptLoaded(0), 0) << c.what << " " << c.bytes.size();
         EXPECT_EQ(s.reported(), 104010) << c.what;
         EXPECT_NE(s.scope->errors.lastReportText.find("ztt00000.zbn"), std::string::npos) << c.what;
         EXPECT_EQ(s.scope->scripts.scripts[0], nullptr) << c.what;
     }
-    s.scope.dir.write(scriptName(0), good + "trailing bytes");
+    serve("ztbin\\ztt00000.zbn", good + "trailing bytes");
     EXPECT_EQ(script::ensureScriptLoaded(0), 1);
 }
 
@@ -206,7 +206,7 @@ TEST_F(LoaderTest, ByteFlipsNeverCrash) {
         s.scope->scripts.scripts[0].reset();
         std::string bytes = good;
         for (int k = 0; k < 4; k++) bytes[rng() % bytes.size()] = static_cast<char>(rng());
-        s.scope.dir.write(scriptName(0), bytes);
+        serve("ztbin\\ztt00000.zbn", bytes);
         s.at(0);
         if (script::ensureScriptLoaded(0) != 1) {
             ASSERT_NE(s.reported(), 0);
