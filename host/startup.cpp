@@ -72,7 +72,6 @@ int setUpMainWindowSize(Engine& e) {
     WindowRecord& w0 = h.windows[0];
     w0.width = width;
     w0.height = height;
-    w0.showAtStart = 1;
     w0.caption = h.gameTitle;
     w0.open = true;
     return 0;
