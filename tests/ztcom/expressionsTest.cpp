@@ -3,6 +3,8 @@
 // the file and line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "script/catalogue.h"
 #include "ztcom/ztcomTestSupport.h"
 
@@ -164,8 +166,8 @@ TEST(ExpressionCode, TextLiteralsChooseTheirQuoteAndKeepDoubleByteCharacters) {
     EXPECT_FALSE(ztcom::emitTextLiteral(every, code));
 }
 
-// Arguments take the conversion their catalogue value type asks for; a bare variable passed to an
-// integer argument stays as it is (it may name where a command stores its result).
+// Arguments take the conversion their catalogue value type asks for; an argument that names a
+// variable (a result) takes the variable as it is.
 TEST(ExpressionCode, ArgumentsAreConvertedByTheirValueType) {
     const script::CatalogueCommand* sc = script::findCommandByName("SYSTEM_CALL");
     ASSERT_NE(sc, nullptr);
@@ -183,6 +185,8 @@ TEST(ExpressionCode, ArgumentsAreConvertedByTheirValueType) {
         {"SYSTEM_CALL result=s", H(S_VAR), EXPR_TEXT},
         {"SYSTEM_CALL result=a[]", whole(A_VAR), EXPR_INT},
         {"SYSTEM_CALL function=r", H(R_VAR), EXPR_REAL},
+        {"SYSTEM_CALL function=s", cat({H(S_VAR), op('i')}), EXPR_INT},
+        {"SYSTEM_CALL reference=a[1, 2]", cat({V(A_VAR), B(1), op(','), B(2), op(')')}), EXPR_INT},
         {"SYSTEM_CALL function", B(1), EXPR_INT},
     };
     for (const ArgCase& tc : cases) {
@@ -277,6 +281,9 @@ TEST(ExpressionErrors, NameTheFileLineAndProblem) {
         {"INT_DECLARE variable=s value=1", "the variable is declared str; INT_DECLARE declares int variables"},
         {"INT_DECLARE variable=1", "expected a variable but found a number"},
         {"WAIT frames+=1", "argument 'frames' takes '=', not '+='"},
+        {"SYSTEM_CALL result=1", "argument 'result' of SYSTEM_CALL names a variable"},
+        {"SYSTEM_CALL result=`i", "argument 'result' of SYSTEM_CALL names a variable"},
+        {"SYSTEM_CALL result=i + 1", "argument 'result' of SYSTEM_CALL names a variable"},
         {"WAIT nothing=1", "WAIT has no argument 'nothing'"},
         {"WAIT frames=1 frames=2", "argument 'frames' is given twice"},
         {"WAIT frames 3", "expected '=' after argument 'frames'"},
@@ -302,6 +309,16 @@ TEST(ExpressionErrors, LimitsOfTheEvaluatorAreChecked) {
     Compiled c = compileLine(many);
     EXPECT_EQ(c.rc, -1);
     EXPECT_NE(c.errors.find("more than 1000 texts"), std::string::npos) << c.errors;
+    // A text holding every byte a quote could be cannot be written as a literal.
+    std::string every = "s = \"";
+    char hex[8];
+    for (int b = 1; b <= 0x80; b++) {
+        std::snprintf(hex, sizeof hex, "\\x%02X", b);
+        every += hex;
+    }
+    every += "\\xFF\"";
+    Compiled quotes = compileLine(every);
+    EXPECT_NE(quotes.errors.find("main.zs:7: the text uses every possible quote byte"), std::string::npos) << quotes.errors;
     Compiled nine = compileLine("i = $276[1, 2, 3, 4, 5, 6, 7, 8, 9]");
     EXPECT_NE(nine.errors.find("at most 8 indexes"), std::string::npos) << nine.errors;
 }

@@ -3,6 +3,7 @@
 // their block depths, and the block errors.
 #include <gtest/gtest.h>
 
+#include "script/catalogue.h"
 #include "ztcom/ztcomTestSupport.h"
 
 namespace {
@@ -39,6 +40,14 @@ TEST(FlowControl, BlocksGetTheirJumpTargets) {
     }
 }
 
+// The id of a command's n-th argument without a value type (a jump target), or 255.
+uint8_t jumpId(int command, int n) {
+    const script::CatalogueCommand& cmd = script::COMMAND_CATALOGUE[command];
+    for (int k = 0; k < cmd.argCount; k++)
+        if (cmd.args[k].valueType == script::VALUE_NONE && n-- == 0) return cmd.args[k].id;
+    return ztcom::JUMP_TARGET_ARG;
+}
+
 TEST(FlowControl, JumpTargetDescriptorsStandAfterTheCondition) {
     Compiled c = compileBody("if i\n i = 1\nendif\nloop 5\nendloop\nloop\nendloop\n");
     ASSERT_EQ(c.rc, 0) << c.errors;
@@ -48,7 +57,7 @@ TEST(FlowControl, JumpTargetDescriptorsStandAfterTheCondition) {
     EXPECT_EQ(ifIn.args[0].argId, 0);
     EXPECT_EQ(ifIn.args[0].kind, ztcom::DESC_EXPRESSION);
     for (int k : {1, 2}) {
-        EXPECT_EQ(ifIn.args[k].argId, ztcom::JUMP_TARGET_ARG);
+        EXPECT_EQ(ifIn.args[k].argId, jumpId(44, k - 1));
         EXPECT_EQ(ifIn.args[k].kind, ztcom::DESC_JUMP_TARGET);
         EXPECT_TRUE(ifIn.args[k].code.empty());
     }
@@ -56,7 +65,8 @@ TEST(FlowControl, JumpTargetDescriptorsStandAfterTheCondition) {
     ASSERT_EQ(loop.command, 55);
     ASSERT_EQ(loop.args.size(), 2u);
     EXPECT_EQ(loop.args[0].code, B(5));
-    EXPECT_EQ(loop.args[1].argId, ztcom::JUMP_TARGET_ARG);
+    EXPECT_EQ(loop.args[1].argId, jumpId(55, 0));
+    EXPECT_EQ(loop.args[1].kind, ztcom::DESC_JUMP_TARGET);
     EXPECT_EQ(loop.args[1].target, 4u);
     EXPECT_EQ(code[5].args[0].code, B(-1));   // a loop without a count is endless
 }

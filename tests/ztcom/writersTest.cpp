@@ -253,10 +253,12 @@ TEST(ScriptFile, SectionsAreScrambledWithTheIdentifiersKey) {
     size_t d0 = 32 + 4 * count;
     EXPECT_EQ(Bytes(plain.begin() + static_cast<ptrdiff_t>(d0), plain.begin() + static_cast<ptrdiff_t>(d0) + 12),
               (Bytes{0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0, 0}));
-    // The IF's jump descriptors carry their targets in the length field, offset 0.
+    // The IF's jump descriptors carry their targets in the length field, offset 0, kind byte 1.
     size_t ifDesc = d0 + 2 * 12;
+    const ztcom::Instruction& ifIn = s.instructions[1];
+    uint8_t next = ifIn.args[1].argId, end = ifIn.args[2].argId;
     EXPECT_EQ(Bytes(plain.begin() + static_cast<ptrdiff_t>(ifDesc) + 12, plain.begin() + static_cast<ptrdiff_t>(ifDesc) + 36),
-              (Bytes{255, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 1, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}));
+              (Bytes{next, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, end, 1, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}));
     // Line numbers.
     size_t lines = 32 + 4 * count + 12 * descriptors + data;
     EXPECT_EQ(u32At(plain, lines), 3u);

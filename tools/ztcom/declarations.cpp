@@ -95,6 +95,9 @@ struct Declarer {
             var.intValue = v.i;
             var.realValue = v.type == VAR_INT ? static_cast<double>(v.i) : v.r;
             var.textValue = v.s;
+            std::vector<uint8_t> probe;
+            if (var.varType == VAR_STR && !emitTextLiteral(var.textValue, probe))
+                return c.fail("the text uses every possible quote byte; shorten it");
         }
         if (c.isName("class")) {
             c.next();

@@ -391,8 +391,10 @@ void listScript(const std::string& fileName, const std::vector<uint8_t>& bytes, 
             uint32_t argId = p[0], kind = p[1], exprType = p[2], subKind = p[3];
             uint32_t length = p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
             uint32_t offset = p[8] | p[9] << 8 | p[10] << 16 | static_cast<uint32_t>(p[11]) << 24;
-            if (argId == JUMP_TARGET_ARG) {
-                text += " " + jumpName(command, k) + "=@" + std::to_string(length);
+            if (kind == DESC_JUMP_TARGET || argId == JUMP_TARGET_ARG) {
+                text += ' ';
+                text += argId == JUMP_TARGET_ARG ? jumpName(command, k) : names.arg(command, argId);
+                text += "=@" + std::to_string(length);
                 continue;
             }
             const char* op = subKind < 9 ? OPERATORS[subKind] : "=";

@@ -659,7 +659,7 @@ struct Emitter {
             if (e.value.type == VAR_STR) {
                 texts++;
                 if (!emitTextLiteral(e.value.s, code)) {
-                    c.fail("the text uses every possible quote byte; split it");
+                    c.fail("the text uses every possible quote byte; shorten it");
                     return false;
                 }
             } else if (e.value.type == VAR_REAL) {

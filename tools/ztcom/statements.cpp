@@ -67,6 +67,15 @@ uint8_t valueTypeOf(uint8_t command, int id, uint8_t fallback) {
     return a ? a->valueType : fallback;
 }
 
+// The argument id of a command's n-th jump target: its n-th argument without a value type (the
+// catalogue names them), or JUMP_TARGET_ARG when the catalogue has none there.
+uint8_t jumpTargetId(uint8_t command, int n) {
+    const script::CatalogueCommand& cmd = script::COMMAND_CATALOGUE[command];
+    for (int k = 0; k < cmd.argCount; k++)
+        if (cmd.args[k].valueType == script::VALUE_NONE && n-- == 0) return cmd.args[k].id;
+    return JUMP_TARGET_ARG;
+}
+
 struct Block {
     bool loop;
     int line;
@@ -102,24 +111,25 @@ struct StatementCompiler {
 
     uint32_t here() const { return static_cast<uint32_t>(script.instructions.size()); }
 
-    static Descriptor jumpTarget(uint32_t target) {
+    static Descriptor jumpTarget(uint8_t command, int n, uint32_t target) {
         Descriptor d;
-        d.argId = JUMP_TARGET_ARG;
+        d.argId = jumpTargetId(command, n);
         d.kind = DESC_JUMP_TARGET;
         d.target = target;
         return d;
     }
 
-    // An argument's expression as its command's value type asks: numbers become text for a text
-    // argument and texts numbers for an integer one. A bare variable stays as it is for an integer
-    // argument (commands that store results read which variable it names).
-    bool argument(Cursor& c, ExprPtr e, uint8_t valueType, uint8_t argId, Descriptor& out) {
-        bool whole = e->kind == Expr::VARIABLE && e->whole;
-        if (valueType == script::VALUE_STRING && !whole) e = convertTo(std::move(e), VAR_STR);
-        else if (valueType == script::VALUE_INT && !isBareVariable(*e)) e = convertTo(std::move(e), VAR_INT);
+    // An argument's expression as its value type asks: numbers become text for a text argument,
+    // texts numbers for an integer one (`want` VAR_NONE: as written). A whole variable stays as it is.
+    bool argument(Cursor& c, ExprPtr e, uint8_t want, uint8_t argId, Descriptor& out) {
+        if (!(e->kind == Expr::VARIABLE && e->whole)) e = convertTo(std::move(e), want);
         out = Descriptor{};
         out.argId = argId;
         return emitExpression(*e, c, out.code, out.exprType);
+    }
+
+    static uint8_t wantedType(uint8_t valueType) {
+        return valueType == script::VALUE_STRING ? VAR_STR : valueType == script::VALUE_INT ? VAR_INT : VAR_NONE;
     }
 
     bool expectEnd(Cursor& c) {
@@ -180,8 +190,8 @@ struct StatementCompiler {
         size_t k = emit(CMD_IF, line);
         auto& args = script.instructions[k].args;
         args.push_back(std::move(cond));
-        args.push_back(jumpTarget(0));      // next branch
-        args.push_back(jumpTarget(0));      // END_IF
+        args.push_back(jumpTarget(CMD_IF, 0, 0));   // next branch
+        args.push_back(jumpTarget(CMD_IF, 1, 0));   // END_IF
         blocks.push_back({false, line, static_cast<uint32_t>(k), static_cast<int64_t>(k), false});
         ifDepth++;
     }
@@ -212,7 +222,7 @@ struct StatementCompiler {
         setBranchTarget(*b, static_cast<uint32_t>(k));
         auto& args = script.instructions[k].args;
         args.push_back(std::move(cond));
-        args.push_back(jumpTarget(0));
+        args.push_back(jumpTarget(CMD_ELSE_IF, 0, 0));
         b->branch = static_cast<int64_t>(k);
     }
 
@@ -243,12 +253,11 @@ struct StatementCompiler {
             emitInteger(-1, count.code);
         } else {
             ExprPtr e = parseExpression(c, symbols);
-            if (!e || !expectEnd(c) || !argument(c, std::move(e), valueTypeOf(CMD_LOOP, 0, script::VALUE_INT), 0, count))
-                return;
+            if (!e || !expectEnd(c) || !argument(c, std::move(e), VAR_INT, 0, count)) return;
         }
         size_t k = emit(CMD_LOOP, line);
         script.instructions[k].args.push_back(std::move(count));
-        script.instructions[k].args.push_back(jumpTarget(0));   // END_LOOP (the engine reads argument slot 2)
+        script.instructions[k].args.push_back(jumpTarget(CMD_LOOP, 0, 0));   // END_LOOP (the engine reads argument slot 2)
         blocks.push_back({true, line, static_cast<uint32_t>(k), -1, false});
         loopDepth++;
     }
@@ -281,7 +290,7 @@ struct StatementCompiler {
             return;
         }
         Descriptor d;
-        if (!argument(c, std::move(e), valueTypeOf(command, 0, script::VALUE_INT), 0, d)) return;
+        if (!argument(c, std::move(e), VAR_INT, 0, d)) return;
         size_t k = emit(command, line);
         script.instructions[k].args.push_back(std::move(d));
     }
@@ -300,7 +309,8 @@ struct StatementCompiler {
                 return false;
             }
             useLabel(name, line);
-            return emitTextLiteral(name, out.code);
+            if (!emitTextLiteral(name, out.code)) c.fail("the label name cannot be written as a text");
+            return !c.failed;
         }
         if (!c.isOp("(") && c.peek().kind != TOKEN_STRING) {
             c.fail("expected a label name, or a text expression in parentheses");
@@ -377,7 +387,7 @@ struct StatementCompiler {
             int id = (kind == 0 ? ids.intFirst : kind == 1 ? ids.realFirst : ids.textFirst) + counts[kind] - 1;
             uint8_t fallback = kind == 0 ? script::VALUE_INT : kind == 1 ? script::VALUE_RAW : script::VALUE_STRING;
             Descriptor d;
-            if (!argument(c, std::move(e), valueTypeOf(command, id, fallback), static_cast<uint8_t>(id), d)) return false;
+            if (!argument(c, std::move(e), wantedType(valueTypeOf(command, id, fallback)), static_cast<uint8_t>(id), d)) return false;
             out.push_back(std::move(d));
         }
         packed = packCounts(counts[0], counts[1], counts[2]);
@@ -467,7 +477,7 @@ struct StatementCompiler {
             d.kind = DESC_RAW_TEXT;
             d.code.assign(sl.text.begin(), sl.text.end());
         } else if (!emitTextLiteral(sl.text, d.code)) {
-            comp.diag.error(file, sl.line, "the text uses every possible quote byte; split it");
+            comp.diag.error(file, sl.line, "the text uses every possible quote byte; shorten it");
             return;
         }
         size_t k = emit(CMD_TEXT, sl.line);
@@ -493,6 +503,8 @@ struct StatementCompiler {
             if (nameToken.kind != TOKEN_NAME) return c.fail(std::string("expected an argument name of ") + cmd.name);
             const script::CatalogueArg* arg = script::findArgumentByName(cmd, nameToken.text);
             if (!arg) return c.fail(std::string(cmd.name) + " has no argument '" + nameToken.text + "'");
+            if (arg->valueType == script::VALUE_NONE)
+                return c.fail("argument '" + nameToken.text + "' of " + cmd.name + " is written by the compiler");
             for (const Given& g : given)
                 if (g.arg->id == arg->id) return c.fail("argument '" + nameToken.text + "' is given twice");
             c.next();
@@ -541,7 +553,13 @@ struct StatementCompiler {
                 ExprPtr v = convertTo(std::move(g.value), declaredType);
                 d.argId = 1;
                 if (!emitExpression(*v, c, d.code, d.exprType)) return;
-            } else if (!argument(c, std::move(g.value), g.arg->valueType, g.arg->id, d)) {
+            } else if (script::isVariableArgument(cmd, *g.arg)) {
+                // The command reads or writes the variable the argument names: a plain variable.
+                if (!isBareVariable(*g.value))
+                    return c.fail("argument '" + std::string(g.arg->name) + "' of " + cmd.name + " names a variable");
+                d.argId = g.arg->id;
+                if (!emitExpression(*g.value, c, d.code, d.exprType)) return;
+            } else if (!argument(c, std::move(g.value), wantedType(g.arg->valueType), g.arg->id, d)) {
                 return;
             }
             d.subKind = g.subKind;

@@ -9,17 +9,18 @@ namespace script {
 namespace {
 
 constexpr CatalogueArg ARGS_ELSE_IF[] = {
-    {0, "condition", VALUE_INT, 0, false},
+    {0, "condition", VALUE_RAW, 0, false},
+    {1, "nextBranch", VALUE_NONE, 0, false},
 };
 constexpr CatalogueArg ARGS_EXIT[] = {
     {0, "restart", VALUE_INT, 3, false},
 };
 constexpr CatalogueArg ARGS_REAL_DECLARE[] = {
-    {0, "variable", VALUE_INT, 0, false},
+    {0, "variable", VALUE_RAW, 0, false},
     {1, "value", VALUE_RAW, 0, false},
 };
 constexpr CatalogueArg ARGS_GOTO[] = {
-    {0, "label", VALUE_STRING, 0, false},
+    {0, "label", VALUE_RAW, 0, false},
 };
 constexpr CatalogueArg ARGS_GOSUB[] = {
     {0, "label", VALUE_STRING, 0, false},
@@ -73,18 +74,21 @@ constexpr CatalogueArg ARGS_GOSUB[] = {
     {48, "str16", VALUE_STRING, 0, false},
 };
 constexpr CatalogueArg ARGS_IF[] = {
-    {0, "condition", VALUE_INT, 0, false},
+    {0, "condition", VALUE_RAW, 0, false},
+    {1, "nextBranch", VALUE_NONE, 0, false},
+    {2, "endIf", VALUE_NONE, 0, false},
 };
 constexpr CatalogueArg ARGS_INT_DECLARE[] = {
-    {0, "variable", VALUE_INT, 0, false},
-    {1, "value", VALUE_INT, 0, false},
+    {0, "variable", VALUE_RAW, 0, false},
+    {1, "value", VALUE_RAW, 0, false},
 };
 constexpr CatalogueArg ARGS_LET[] = {
-    {0, "target", VALUE_INT, 0, true},
+    {0, "target", VALUE_RAW, 0, true},
     {1, "value", VALUE_RAW, 0, false},
 };
 constexpr CatalogueArg ARGS_LOOP[] = {
-    {0, "count", VALUE_INT, 0, false},
+    {0, "count", VALUE_RAW, 0, false},
+    {1, "endLoop", VALUE_NONE, 0, false},
 };
 constexpr CatalogueArg ARGS_BREAK[] = {
     {0, "levels", VALUE_INT, 0, false},
@@ -143,8 +147,8 @@ constexpr CatalogueArg ARGS_RETURN[] = {
     {47, "str16", VALUE_STRING, 0, false},
 };
 constexpr CatalogueArg ARGS_STR_DECLARE[] = {
-    {0, "variable", VALUE_INT, 0, false},
-    {1, "value", VALUE_STRING, 0, false},
+    {0, "variable", VALUE_RAW, 0, false},
+    {1, "value", VALUE_RAW, 0, false},
 };
 constexpr CatalogueArg ARGS_TASK_START[] = {
     {0, "name", VALUE_STRING, 0, false},
@@ -161,16 +165,16 @@ constexpr CatalogueArg ARGS_TASK_START[] = {
     {11, "int8", VALUE_INT, 0, false},
     {12, "int9", VALUE_INT, 0, false},
     {13, "int10", VALUE_INT, 0, false},
-    {14, "real1", VALUE_RAW, 0, false},
-    {15, "real2", VALUE_RAW, 0, false},
-    {16, "real3", VALUE_RAW, 0, false},
-    {17, "real4", VALUE_RAW, 0, false},
-    {18, "real5", VALUE_RAW, 0, false},
-    {19, "real6", VALUE_RAW, 0, false},
-    {20, "real7", VALUE_RAW, 0, false},
-    {21, "real8", VALUE_RAW, 0, false},
-    {22, "real9", VALUE_RAW, 0, false},
-    {23, "real10", VALUE_RAW, 0, false},
+    {14, "real1", VALUE_INT, 0, false},
+    {15, "real2", VALUE_INT, 0, false},
+    {16, "real3", VALUE_INT, 0, false},
+    {17, "real4", VALUE_INT, 0, false},
+    {18, "real5", VALUE_INT, 0, false},
+    {19, "real6", VALUE_INT, 0, false},
+    {20, "real7", VALUE_INT, 0, false},
+    {21, "real8", VALUE_INT, 0, false},
+    {22, "real9", VALUE_INT, 0, false},
+    {23, "real10", VALUE_INT, 0, false},
     {34, "label", VALUE_STRING, 0, false},
     {35, "state", VALUE_STRING, 0, false},
     {37, "runNow", VALUE_INT, 0, false},
@@ -188,7 +192,7 @@ constexpr CatalogueArg ARGS_SYSTEM_CALL[] = {
     {2, "p2", VALUE_INT, 0, false},
     {3, "p3", VALUE_INT, 0, false},
     {4, "p4", VALUE_INT, 0, false},
-    {5, "ref", VALUE_INT, 0, false},
+    {5, "reference", VALUE_INT, 0, false},
     {6, "s1", VALUE_STRING, 0, false},
     {7, "s2", VALUE_STRING, 0, false},
     {8, "s3", VALUE_STRING, 0, false},
@@ -388,6 +392,19 @@ const uint8_t KEY_VARIABLE_MAP[KEY_MAP_SIZE] = {
     224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 239,
     240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255,
 };
+
+// Arguments that name a variable the command reads or writes through its reference.
+struct VariableArgument {
+    uint8_t command;
+    uint8_t id;
+};
+constexpr VariableArgument VARIABLE_ARGUMENTS[] = {{116, 1}, {116, 5}};
+
+bool isVariableArgument(const CatalogueCommand& command, const CatalogueArg& arg) {
+    for (const VariableArgument& v : VARIABLE_ARGUMENTS)
+        if (v.command == command.number && v.id == arg.id) return true;
+    return false;
+}
 
 const CatalogueCommand* findCommandByName(std::string_view name) {
     if (name.empty()) return nullptr;
