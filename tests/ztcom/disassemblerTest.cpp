@@ -198,4 +198,26 @@ TEST(CompilerFuzz, RandomSourcesGiveMessagesNeverAFault) {
     }
 }
 
+TEST(CompilerFuzz, RandomSettingsFilesGiveMessagesNeverAFault) {
+    std::mt19937 rng(77);
+    const char* keys[] = {"title", "width", "height", "gameId", "sound", "imageExtensions", "soundExtensions", "projectValue", "x"};
+    for (int round = 0; round < 2000; round++) {
+        std::string text;
+        int lines = static_cast<int>(rng() % 6);
+        for (int k = 0; k < lines; k++) {
+            text += keys[rng() % 9];
+            if (rng() % 4) text += " = ";
+            for (int n = static_cast<int>(rng() % 12); n > 0; n--) text += static_cast<char>(rng() % 2 ? '0' + rng() % 10 : rng());
+            text += rng() % 5 ? "\n" : "\r\n";
+        }
+        ztcom::Settings settings;
+        std::string errors;
+        if (ztcom::parseSettings(text, "p.ini", settings, errors) < 0) {
+            ASSERT_EQ(errors.compare(0, 6, "p.ini:"), 0) << errors;
+        }
+        ztcom::buildConfigFile(settings);
+        ztcom::updateGameSettings(text, "ID");
+    }
+}
+
 }  // namespace
