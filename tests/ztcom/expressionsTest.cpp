@@ -289,6 +289,7 @@ TEST(ExpressionErrors, NameTheFileLineAndProblem) {
         {"WAIT frames 3", "expected '=' after argument 'frames'"},
         {"WAIT 3", "expected an argument name of WAIT"},
         {"IF condition=1", "IF is written as 'if'"},
+        {"TEXT_PRINT value=\"x\" + r", "TEXT_PRINT prints a text built with real numbers as nothing"},
         {"TEXT text=\"x\"", "TEXT is written as a text line"},
         {"i = 1 \\ 2", "'\\' may only end a line"},
         {deep.c_str(), "nested too deeply"},

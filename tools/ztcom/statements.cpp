@@ -16,6 +16,7 @@ enum : uint8_t {
     CMD_ELSE_IF = 11, CMD_REAL_DECLARE = 25, CMD_GOTO = 42, CMD_GOSUB = 43, CMD_IF = 44, CMD_ELSE = 45,
     CMD_END_IF = 48, CMD_INT_DECLARE = 50, CMD_LET = 53, CMD_LOOP = 55, CMD_BREAK = 56, CMD_CONTINUE = 57,
     CMD_END_LOOP = 58, CMD_RETURN = 79, CMD_STR_DECLARE = 92, CMD_TASK_START = 95, CMD_TEXT = 108,
+    CMD_TEXT_PRINT = 112,
 };
 
 // Commands that only the statements below write (they need jump targets, counts or raw text).
@@ -543,6 +544,9 @@ struct StatementCompiler {
         std::vector<Descriptor> args;
         for (Given& g : given) {
             Descriptor d;
+            // TEXT_PRINT appends texts of the integer-arithmetic kind only (a real one would vanish).
+            if (cmd.number == CMD_TEXT_PRINT && g.value->type == VAR_STR && g.value->realArith)
+                return c.fail("TEXT_PRINT prints a text built with real numbers as nothing; store it in a variable first");
             for (const LabelArgument& la : LABEL_ARGUMENTS)
                 if (la.command == cmd.number && la.argId == g.arg->id && g.value->kind == Expr::CONSTANT && g.value->type == VAR_STR)
                     useLabel(g.value->value.s, line);

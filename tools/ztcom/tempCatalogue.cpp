@@ -186,6 +186,9 @@ constexpr CatalogueArg ARGS_WAIT[] = {
 constexpr CatalogueArg ARGS_TEXT[] = {
     {0, "text", VALUE_RAW, 0, false},
 };
+constexpr CatalogueArg ARGS_TEXT_PRINT[] = {
+    {0, "value", VALUE_RAW, 0, false},
+};
 constexpr CatalogueArg ARGS_SYSTEM_CALL[] = {
     {0, "function", VALUE_INT, 0, false},
     {1, "result", VALUE_INT, 0, false},
@@ -316,7 +319,7 @@ const CatalogueCommand COMMAND_CATALOGUE[COMMAND_COUNT] = {
     ROW0(109, ""),
     ROW0(110, ""),
     ROW0(111, ""),
-    ROW0(112, ""),
+    ROW(112, "TEXT_PRINT", ARGS_TEXT_PRINT),
     ROW0(113, ""),
     ROW0(114, ""),
     ROW0(115, ""),
