@@ -12,12 +12,6 @@
 #include "script/catalogue.h"
 #include "tools/ztcom/ztcom.h"
 
-namespace script {
-// True when the argument names a variable that the command reads or writes through the argument's
-// variable reference (the catalogue declares it too; repeated here until the catalogue lands).
-bool isVariableArgument(const CatalogueCommand& command, const CatalogueArg& arg);
-}  // namespace script
-
 namespace ztcom {
 
 constexpr int MAX_EXPRESSION_NODES = 4000;  // nodes of one expression tree
