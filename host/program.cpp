@@ -11,6 +11,18 @@ constexpr uint32_t CLOSE_REQUEST_WAIT_MS = 1000;   // a second start waits this 
 constexpr uint32_t STARTUP_WAIT_MS = 10000;        // longest wait for another copy's start-up
 constexpr uint32_t STARTUP_POLL_MS = 10;
 
+// Paths given on the command line are relative to the folder the program was started in; the
+// engine later works in the game folder.
+void makeOptionPathsAbsolute(StartOptions& o) {
+    const std::string start = platform::currentDirectory();
+    auto absolute = [&](std::string& path) {
+        if (!path.empty() && path[0] != '/' && !start.empty()) path = start + "/" + path;
+    };
+    for (auto& dump : o.frameDumps) absolute(dump.second);
+    absolute(o.inputFile);
+    absolute(o.audioOut);
+}
+
 std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
@@ -161,6 +173,7 @@ int runProgram(int argc, char** argv) {
     }
     Engine* e = createEngine();
     makeCurrent(e);
+    makeOptionPathsAbsolute(options);
     e->host.options = std::move(options);
     if (startProcess(*e) == 0 && startEngine() == 0) runMainLoop();
     int code = shutdownEngine();
