@@ -101,25 +101,25 @@ void appendNumber(std::string& out, const Conversion& c, const ErrorArg& arg) {
     char buffer[2 * MAX_FORMAT_WIDTH + 512];
     bool real = kindOf(c.conversion) == ErrorArg::REAL;
     bool alternateAllowed = real || c.conversion == 'x' || c.conversion == 'X';
-    std::string spec = "%";
+    std::string pattern = "%";
     for (char flag : c.flags)
-        if (flag && (flag != '#' || alternateAllowed)) spec += flag;
-    if (c.width >= 0) spec += std::to_string(c.width);
+        if (flag && (flag != '#' || alternateAllowed)) pattern += flag;
+    if (c.width >= 0) pattern += std::to_string(c.width);
     if (c.precision >= 0) {
-        spec += '.';
-        spec += std::to_string(c.precision);
+        pattern += '.';
+        pattern += std::to_string(c.precision);
     }
     int n;
     if (real) {
-        spec += c.conversion;
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), arg.d);
+        pattern += c.conversion;
+        n = std::snprintf(buffer, sizeof buffer, pattern.c_str(), arg.d);
     } else if (c.conversion == 'd' || c.conversion == 'i') {
-        spec += "lld";
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(arg.i));
+        pattern += "lld";
+        n = std::snprintf(buffer, sizeof buffer, pattern.c_str(), static_cast<long long>(arg.i));
     } else {
-        spec += "ll";
-        spec += c.conversion;
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned long long>(arg.i));
+        pattern += "ll";
+        pattern += c.conversion;
+        n = std::snprintf(buffer, sizeof buffer, pattern.c_str(), static_cast<unsigned long long>(arg.i));
     }
     if (n > 0) out.append(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
 }

@@ -137,7 +137,7 @@ struct ScriptScope {
 // Command definitions with `count` unnamed commands, then the given ones placed at their numbers.
 inline std::vector<testsupport::CommandSpec> commandsWith(int count, const std::vector<std::pair<int, testsupport::CommandSpec>>& set) {
     std::vector<testsupport::CommandSpec> out(static_cast<size_t>(count));
-    for (const auto& [number, spec] : set) out.at(static_cast<size_t>(number)) = spec;
+    for (const auto& [number, fields] : set) out.at(static_cast<size_t>(number)) = fields;
     return out;
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 using testsupport::Bytes;
-using testsupport::ConfigSpec;
+using testsupport::ConfigFields;
 using testsupport::LabelSpec;
 using testsupport::ListEntry;
 
@@ -169,7 +169,7 @@ TEST_F(ProjectFileTest, LabelFileTruncatedOrOverCounted) {
 // ---- runtime configuration
 
 TEST_F(ProjectFileTest, ConfigurationIsStoredWhereItIsUsed) {
-    ConfigSpec c;
+    ConfigFields c;
     c.width = 1280;
     c.height = 720;
     c.showAtStart = 0x100;                  // only the low byte counts
@@ -217,11 +217,11 @@ TEST_F(ProjectFileTest, GameSizeLimits) {
         {800, 8193, 901020}, {0, 600, 901020}, {800, 0, 901020}, {-800, 600, 901020},
     };
     for (const Case& c : cases) {
-        ConfigSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
+        ConfigFields fields;
+        fields.width = c.width;
+        fields.height = c.height;
         scope->host.gameWidth = 1;
-        int rc = loadConfig(testsupport::runtimeConfigFile(spec));
+        int rc = loadConfig(testsupport::runtimeConfigFile(fields));
         EXPECT_EQ(rc, c.expectedError ? -1 : 0) << c.width << "x" << c.height;
         EXPECT_EQ(reported(), c.expectedError) << c.width << "x" << c.height;
         EXPECT_EQ(scope->host.gameWidth, c.expectedError ? 1 : c.width);   // nothing stored on failure
@@ -231,43 +231,43 @@ TEST_F(ProjectFileTest, GameSizeLimits) {
 TEST_F(ProjectFileTest, ZeroSizeTakesTheScreenSize) {
     scope->host.screen.width = 1920;
     scope->host.screen.height = 1080;
-    ConfigSpec spec;
-    spec.width = spec.height = 0;
-    ASSERT_EQ(loadConfig(testsupport::runtimeConfigFile(spec)), 0);
+    ConfigFields fields;
+    fields.width = fields.height = 0;
+    ASSERT_EQ(loadConfig(testsupport::runtimeConfigFile(fields)), 0);
     EXPECT_EQ(scope->host.gameWidth, 1920);
     EXPECT_EQ(scope->host.gameHeight, 1080);
     EXPECT_EQ(scope->scripts.config.textureWidthLimit, 2048);
     EXPECT_EQ(scope->scripts.config.textureHeightLimit, 2048);
-    spec.width = 2049;
-    spec.height = 256;
+    fields.width = 2049;
+    fields.height = 256;
     scope->scripts.config = script::RuntimeConfig{};
-    ASSERT_EQ(loadConfig(testsupport::runtimeConfigFile(spec)), 0);
+    ASSERT_EQ(loadConfig(testsupport::runtimeConfigFile(fields)), 0);
     EXPECT_EQ(scope->scripts.config.textureWidthLimit, 4096);
     EXPECT_EQ(scope->scripts.config.textureHeightLimit, 256);
 }
 
 TEST_F(ProjectFileTest, TitleAndThreadSwitchLimits) {
-    ConfigSpec spec;
-    spec.title = std::string(128, 'T');
-    ASSERT_EQ(loadConfig(testsupport::runtimeConfigFile(spec)), 0);
+    ConfigFields fields;
+    fields.title = std::string(128, 'T');
+    ASSERT_EQ(loadConfig(testsupport::runtimeConfigFile(fields)), 0);
     EXPECT_EQ(scope->host.gameTitle.size(), 128u);
-    spec.title = std::string(129, 'T');
-    EXPECT_EQ(loadConfig(testsupport::runtimeConfigFile(spec)), -1);
+    fields.title = std::string(129, 'T');
+    EXPECT_EQ(loadConfig(testsupport::runtimeConfigFile(fields)), -1);
     EXPECT_EQ(reported(), 901000);
-    spec.title.clear();
-    ASSERT_EQ(loadConfig(testsupport::runtimeConfigFile(spec)), 0);
+    fields.title.clear();
+    ASSERT_EQ(loadConfig(testsupport::runtimeConfigFile(fields)), 0);
     EXPECT_EQ(scope->host.gameTitle, " ");
     for (int32_t threaded : {2, -1, 256}) {
-        spec.threadedFrameLoop = threaded;
-        EXPECT_EQ(loadConfig(testsupport::runtimeConfigFile(spec)), -1) << threaded;
+        fields.threadedFrameLoop = threaded;
+        EXPECT_EQ(loadConfig(testsupport::runtimeConfigFile(fields)), -1) << threaded;
         EXPECT_EQ(reported(), 901020);
     }
 }
 
 TEST_F(ProjectFileTest, ConfigurationTruncatedOrLyingAboutItsTitle) {
-    ConfigSpec spec;
-    spec.title = "abc";
-    std::string full = testsupport::runtimeConfigFile(spec);
+    ConfigFields fields;
+    fields.title = "abc";
+    std::string full = testsupport::runtimeConfigFile(fields);
     for (size_t n = 0; n < full.size(); n++) {
         EXPECT_EQ(loadConfig(full.substr(0, n)), -1) << n;
         EXPECT_EQ(reported(), 104010) << n;
@@ -279,12 +279,12 @@ TEST_F(ProjectFileTest, ConfigurationTruncatedOrLyingAboutItsTitle) {
 }
 
 TEST_F(ProjectFileTest, ByteFlipsOfEveryProjectFileAreSafe) {
-    ConfigSpec spec;
+    ConfigFields fields;
     const std::string files[4] = {
         testsupport::projectHeaderFile(),
         testsupport::scriptListFile({{0, "main.zs", 1}, {1, "sub.zs", 2}}),
         testsupport::labelFile({{"start", 0}, {"next", 5, 1}}),
-        testsupport::runtimeConfigFile(spec),
+        testsupport::runtimeConfigFile(fields),
     };
     std::mt19937 rng(11);
     for (int round = 0; round < 200; round++) {

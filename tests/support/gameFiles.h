@@ -103,7 +103,7 @@ inline std::string labelFile(std::vector<LabelSpec> labels) {
 }
 
 // ---- ztcfg.zbn
-struct ConfigSpec {
+struct ConfigFields {
     int32_t width = 800, height = 600;
     int32_t showAtStart = 1;
     uint8_t imageOrder[8] = {1, 2, 3, 4, 5, 6, 0, 0};
@@ -113,7 +113,7 @@ struct ConfigSpec {
     int32_t looseUnpacked = 0, loosePackaged = 0;
     std::string title = "ZETHRA test";
 };
-inline std::string runtimeConfigFile(const ConfigSpec& c) {
+inline std::string runtimeConfigFile(const ConfigFields& c) {
     Bytes o;
     o.raw("ZTCFG-TEST-HEAD!").u32(static_cast<uint32_t>(c.width)).u32(static_cast<uint32_t>(c.height))
         .u32(static_cast<uint32_t>(c.showAtStart));

@@ -49,7 +49,7 @@ void writeMinimalGame(const TempDir& dir) {
     dir.write("ztbin/ztt.zbn", projectHeaderFile());
     dir.write("ztbin/ztt_list.zbn", scriptListFile({}));
     dir.write("ztbin/ztl.zbn", labelFile({}));
-    dir.write("ztbin/ztcfg.zbn", runtimeConfigFile(ConfigSpec{}));
+    dir.write("ztbin/ztcfg.zbn", runtimeConfigFile(ConfigFields{}));
 }
 
 EngineScope::EngineScope() {
