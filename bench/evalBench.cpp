@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchSupport.h"
 #include "host/engine.h"
 #include "script/eval.h"
 #include "script/tasks.h"
@@ -26,17 +27,6 @@ std::string variable(char opcode, uint16_t number) {
     return op(opcode, std::string{' ', static_cast<char>(number & 0xFF), static_cast<char>(number >> 8)});
 }
 std::string literal(const std::string& text) { return op('M', "\"" + text + "\""); }
-
-template <class F> double bestSeconds(int rounds, F&& f) {
-    double best = 1e9;
-    for (int r = 0; r < rounds; r++) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
 
 }  // namespace
 
@@ -106,7 +96,7 @@ int main() {
     int failures = 0;
     for (const Case& c : cases) {
         e->tasks.currentInstruction = c.instruction;
-        double seconds = bestSeconds(5, [&] {
+        double seconds = bench::bestSeconds(5, [&] {
             for (int i = 0; i < N; i++) failures += script::fetchArguments(c.command) != 0;
         });
         std::printf("eval %s: %.1f M arguments/s\n", c.name, N / seconds / 1e6);

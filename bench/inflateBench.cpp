@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/benchSupport.h"
 #include "fs/compression.h"
 
 namespace {
@@ -32,17 +33,6 @@ std::vector<uint8_t> sampleData(size_t size) {
     return out;
 }
 
-template <class F> double bestSeconds(int rounds, F&& f) {
-    double best = 1e9;
-    for (int r = 0; r < rounds; r++) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
-
 }  // namespace
 
 int main() {
@@ -54,11 +44,11 @@ int main() {
     std::vector<uint8_t> out(SIZE);
 
     int failures = 0;
-    double zlibTime = bestSeconds(5, [&] {
+    double zlibTime = bench::bestSeconds(5, [&] {
         uLongf n = SIZE;
         if (uncompress(out.data(), &n, packed.data(), packedSize) != Z_OK || n != SIZE) failures++;
     });
-    double engineTime = bestSeconds(5, [&] {
+    double engineTime = bench::bestSeconds(5, [&] {
         uint32_t n = SIZE;
         if (fs::zlbUncompress(out.data(), &n, packed.data(), uint32_t(packedSize)) != 0 || n != SIZE) failures++;
     });

@@ -277,16 +277,7 @@ struct Parser {
         case TOKEN_OP:
             if (t.text == "(") {
                 c.next();
-                if (!enter()) return nullptr;
-                ExprPtr e = parseOr();
-                depth--;
-                if (!e) return nullptr;
-                if (!c.isOp(")")) {
-                    c.fail("expected ')' but found " + describeToken(c.peek()));
-                    return nullptr;
-                }
-                c.next();
-                return e;
+                return parseInsideParentheses();
             }
             if (t.text == "`" || t.text == "#") {
                 uint8_t prefix = static_cast<uint8_t>(t.text[0]);
@@ -309,9 +300,8 @@ struct Parser {
         return nullptr;
     }
 
-    ExprPtr parseConversion() {
-        std::string fn = c.next().text;
-        c.next();   // '('
+    // An expression after '(' up to and including its ')'.
+    ExprPtr parseInsideParentheses() {
         if (!enter()) return nullptr;
         ExprPtr e = parseOr();
         depth--;
@@ -321,6 +311,14 @@ struct Parser {
             return nullptr;
         }
         c.next();
+        return e;
+    }
+
+    ExprPtr parseConversion() {
+        std::string fn = c.next().text;
+        c.next();   // '('
+        ExprPtr e = parseInsideParentheses();
+        if (!e) return nullptr;
         if (!checkOperand(*e, fn)) return nullptr;
         if (fn == "str") return e->type == VAR_STR ? std::move(e) : convert(std::move(e), 's');
         if (fn == "int") {
