@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "support/gameFiles.h"
 #include "support/testSupport.h"
 
 extern char** environ;
@@ -172,6 +173,26 @@ TEST(Program, TwoGamesRunSideBySide) {
     RunResult ra = finish(pa), rb = finish(pb);
     EXPECT_EQ(ra.status, 0) << ra.err;
     EXPECT_EQ(rb.status, 0) << rb.err;
+}
+
+TEST(Program, ThreadedFrameLoopRunsToTheLimitAndDumpsFrames) {
+    for (bool virtualClock : {true, false}) {
+        Game g;
+        testsupport::ConfigFields config;
+        config.threadedFrameLoop = 1;
+        config.width = 320;
+        config.height = 200;
+        g.game.write("ztbin/ztcfg.zbn", testsupport::runtimeConfigFile(config));
+        std::vector<std::string> args = {"--game", g.game.path, "--headless", "--frames", "20",
+                                         "--dump-frame", "10=" + g.logs.file("f10.png")};
+        if (virtualClock) args.push_back("--virtual-clock");
+        RunResult r = finish(start(g.logs, g.runtime.path, "threaded", args));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string png = testsupport::readFile(g.logs.file("f10.png"));
+        ASSERT_GT(png.size(), 24u) << "virtual clock " << virtualClock;
+        EXPECT_EQ(uint8_t(png[19]), 64);    // width 320 = 0x140
+        EXPECT_EQ(uint8_t(png[23]), 200);   // height 200
+    }
 }
 
 TEST(Program, ScriptedCloseWithConfirmation) {
