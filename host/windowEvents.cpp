@@ -7,7 +7,6 @@ namespace host {
 
 namespace {
 
-constexpr int INPUT_GRACE_FRAMES = 5;       // frames of input ignored after activation
 
 void onActivate(void*, int index, bool active) { handleActivate(index, active); }
 void onSystemCommand(void*, int index, platform::SystemCommand command) { handleSystemCommand(index, command); }
@@ -61,7 +60,7 @@ int createMainWindow() {
 void handleActivate(int index, bool active) {
     if (index < 0 || index >= MAX_WINDOWS) return;
     engine().host.windows[index].active = active ? 1 : 0;
-    (void)INPUT_GRACE_FRAMES;   // the input subsystem starts its grace period here
+    // the input subsystem starts its grace period here
 }
 
 void handleSystemCommand(int index, platform::SystemCommand command) {

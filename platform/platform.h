@@ -126,7 +126,6 @@ struct EventSink {
     void* user = nullptr;
     void (*activate)(void* user, int windowIndex, bool active) = nullptr;
     void (*systemCommand)(void* user, int windowIndex, SystemCommand command) = nullptr;
-    void (*remoteRequest)(void* user, int request) = nullptr;   // a second instance asked (REMOTE_*)
     void (*quit)(void* user) = nullptr;                          // the session asks the program to end
 };
 

@@ -82,4 +82,14 @@ uint64_t fnv1a64(std::string_view bytes);   // 64-bit FNV-1a hash
 bool equalsNoCase(std::string_view a, std::string_view b);   // ASCII case-insensitive
 size_t utf8SequenceLength(const unsigned char* p, size_t available);   // a valid UTF-8 character's length, 0 if invalid
 
+// Steps through a text one line at a time: the next line without its '\n', false at the end.
+inline bool nextLine(std::string_view text, size_t& pos, std::string_view& line) {
+    if (pos >= text.size()) return false;
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    line = text.substr(pos, end - pos);
+    pos = end + 1;
+    return true;
+}
+
 }  // namespace platform

@@ -29,11 +29,8 @@ std::string absoluteEnvironmentValue(const char* name) {
 std::string documentsFromUserDirs(std::string_view text, const std::string& home) {
     std::string result;
     size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    std::string_view line;
+    while (nextLine(text, pos, line)) {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         constexpr std::string_view KEY = "XDG_DOCUMENTS_DIR=";
         if (line.substr(0, KEY.size()) != KEY) continue;

@@ -82,11 +82,8 @@ RegistryValue* findValue(RegistryKey& key, std::string_view name) {
 void parseRegistry(std::string_view text, std::vector<RegistryKey>& keys) {
     RegistryKey* current = nullptr;
     size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    std::string_view line;
+    while (nextLine(text, pos, line)) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
