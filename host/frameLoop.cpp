@@ -116,10 +116,8 @@ int frameStep() {
 
     h.skipRenderNextFrame = static_cast<uint8_t>(paceFrame());
 
-    if (render) {
-        if (presentWindows(e) != 0) return 1;
-        dumpRequestedFrames(e);
-    }
+    if (render && presentWindows(e) != 0) return 1;
+    dumpRequestedFrames(e);   // what window 0 holds after this frame, drawn now or before
 
     if (h.options.frameLimit >= 0 && h.frameCounter >= static_cast<uint64_t>(h.options.frameLimit)) return 1;
     return h.stopRequested ? 1 : 0;
@@ -144,9 +142,13 @@ int runMainLoop() {
     h.running = true;
     pumpWindowEvents();
     while (h.running && !h.quitPosted) {
-        if (h.stopRequested || h.threadedFrameLoop) {
+        if (h.threadedFrameLoop) {
+            // waiting for the frame thread takes real time; only that thread moves the game clock
+            platform::Clock waitClock;
+            platform::sleepMs(waitClock, 1);
+            if (h.frameThreadEnded && h.windows[0].open) closeWindow(0);
+        } else if (h.stopRequested) {
             platform::sleepMs(e.platform.clock, 1);
-            if (h.threadedFrameLoop && h.frameThreadEnded && h.windows[0].open) closeWindow(0);
         } else if (frameStep() != 0) {
             closeWindow(0);
         }
