@@ -3,6 +3,8 @@
 
 #include <cassert>
 
+#include "script/commandSets.h"
+
 namespace host {
 
 namespace {
@@ -12,6 +14,7 @@ constinit Engine* currentEngine = nullptr;
 Engine* createEngine() {
     Engine* e = new Engine();
     script::initErrorState(e->errors);
+    script::registerScriptCommands(e->commands.handlers);
     return e;
 }
 

@@ -2,7 +2,9 @@
 // current for a frame step; handlers and subsystem routines reach it through engine().
 #pragma once
 
+#include "devtools/devtools.h"
 #include "fs/fs.h"
+#include "gfx/gfx.h"
 #include "host/host.h"
 #include "persist/userConfig.h"
 #include "platform/platform.h"
@@ -10,6 +12,7 @@
 #include "script/errors.h"
 #include "script/eval.h"
 #include "script/objectTree.h"
+#include "script/runtime.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
 #include "script/variables.h"
@@ -30,6 +33,9 @@ struct Engine {
     // ---- script runtime: working state of the scheduler and the evaluator
     script::TaskState tasks;                // current task and instruction
     script::EvalState eval;                 // value stack, string buffers, argument slots
+    script::RuntimeState runtime;           // text record, runtime defaults, random generator
+    devtools::DevState dev;                 // debug log
+    gfx::GfxState gfx;                      // pixel tables and the pixel worker pool
 };
 
 Engine* createEngine();                     // a fresh engine with every state at its defaults

@@ -3,6 +3,7 @@
 // the project header) and the reads the evaluator needs; definitions and writes build on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,5 +49,14 @@ int64_t readSystemInt(int number, int64_t index);
 double readSystemReal(int number, int64_t index);
 // Writes the text (cut to size - 1 bytes on a character boundary, NUL-terminated) and returns its length.
 int readSystemString(int number, int64_t index, char* out, int size);
+
+// ---- stores of the commands that answer into a variable (the variable and element of an
+// argument's last variable reference). An integer variable takes the value (a real truncated), a
+// real variable the value as a real, a string variable the value as text; an element outside the
+// variable is ignored; a system variable goes through the system-variable write rules. 0, or -1
+// after a reported error.
+int storeIntResult(int32_t varNo, int64_t element, int64_t value);
+int storeRealResult(int32_t varNo, int64_t element, double value);
+int storeTextResult(int32_t varNo, int64_t element, const char* text, size_t length);
 
 }  // namespace script

@@ -1,0 +1,8 @@
+// Placeholder: the handlers of this set are not written yet.
+#include "script/commandSets.h"
+
+namespace script {
+
+void registerVariableCommands(HandlerTable&) {}
+
+}  // namespace script
