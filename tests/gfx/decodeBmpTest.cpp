@@ -16,8 +16,8 @@ struct BmpSpec {
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
     int64_t pixelOffset = -1;               // -1: right after the palette
-    std::vector<uint32_t> palette;
-    Bytes pixels;                           // -1 rows: zero rows of the right size
+    std::vector<uint32_t> palette = {};
+    Bytes pixels = {};                      // used when pixelsGiven, else zero rows of the right size
     bool pixelsGiven = false;
     const char* signature = "BM";
 };

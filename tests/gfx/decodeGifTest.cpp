@@ -40,8 +40,8 @@ struct Image {
     int left = 0, top = 0, width = 2, height = 2;
     std::vector<int> indices = {0, 1, 2, 3};
     bool interlaced = false;
-    std::vector<uint32_t> localColours;     // 0x00RRGGBB
-    Bytes rawData;                          // used instead of the encoded indices when not empty
+    std::vector<uint32_t> localColours = {};   // 0x00RRGGBB
+    Bytes rawData = {};                     // used instead of the encoded indices when not empty
     int minCodeSize = 2;
 };
 
