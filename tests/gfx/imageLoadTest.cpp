@@ -3,7 +3,9 @@
 // resolution, the blank CG, failures and damaged files of every format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "gfx/codecs.h"
 #include "imageTestSupport.h"
@@ -217,6 +219,13 @@ TEST(ImageLoad, LoadByName) {
     EXPECT_EQ(scope->errors.lastReportNumber, 0);
     ASSERT_EQ(gfx::loadCgImage(object, ""), 0);
     imagetest::expectBlank(object);
+    uint8_t order[7];
+    std::copy(std::begin(scope->fs.imageExtensionOrder), std::end(scope->fs.imageExtensionOrder), order);
+    std::fill(std::begin(scope->fs.imageExtensionOrder), std::end(scope->fs.imageExtensionOrder), 0);
+    ASSERT_EQ(gfx::loadCgImage(object, "bg/sky"), 0);   // no extension to try: blank, no error
+    imagetest::expectBlank(object);
+    EXPECT_EQ(scope->errors.lastReportNumber, 0);
+    std::copy(order, order + 7, scope->fs.imageExtensionOrder);
 
     ASSERT_EQ(gfx::loadCgImage(object, "bg/sky"), 0);
     {
