@@ -10,7 +10,7 @@ using imagetest::Bytes;
 using imagetest::decode;
 using imagetest::pixel;
 
-struct BmpSpec {
+struct BmpFields {
     int32_t width = 2, height = 2;
     uint16_t bits = 24;
     uint32_t compression = 0;
@@ -22,7 +22,7 @@ struct BmpSpec {
     const char* signature = "BM";
 };
 
-Bytes bmpFile(const BmpSpec& s) {
+Bytes bmpFile(const BmpFields& s) {
     uint32_t offset = s.pixelOffset >= 0 ? static_cast<uint32_t>(s.pixelOffset)
                                          : static_cast<uint32_t>(54 + s.palette.size() * 4);
     int64_t rowBytes = (int64_t(s.width < 0 ? 0 : s.width) * s.bits + 31) / 32 * 4;
@@ -41,7 +41,7 @@ Bytes bmpFile(const BmpSpec& s) {
 TEST(DecodeBmp, HeaderChecks) {
     const struct {
         const char* what;
-        BmpSpec spec;
+        BmpFields fields;
         int error;
     } cases[] = {
         {"signature", {.signature = "MB"}, 100070},
@@ -63,7 +63,7 @@ TEST(DecodeBmp, HeaderChecks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         gfx::CgObject object;
-        Bytes file = bmpFile(c.spec);
+        Bytes file = bmpFile(c.fields);
         if (std::string(c.what) == "pixel data past the end") file.resize(file.size() - 1);
         imagetest::Decoded d = decode(object, file, fs::TYPE_BMP);
         EXPECT_EQ(d.rc, -1);
@@ -77,7 +77,7 @@ TEST(DecodeBmp, HeaderChecks) {
 // entries, the third being the pixel bytes), and indices past it read opaque black.
 TEST(DecodeBmp, PaletteClampedToTheFile) {
     testsupport::EngineScope scope;
-    BmpSpec s{.width = 4, .height = 1, .bits = 8, .colorsUsed = 5000, .palette = {0x00112233, 0x00445566}};
+    BmpFields s{.width = 4, .height = 1, .bits = 8, .colorsUsed = 5000, .palette = {0x00112233, 0x00445566}};
     s.pixels = {0, 1, 2, 200};
     s.pixelsGiven = true;
     gfx::CgObject object;
@@ -94,7 +94,7 @@ TEST(DecodeBmp, PaletteClampedToTheFile) {
 TEST(DecodeBmp, RowOrderAndPacking) {
     testsupport::EngineScope scope;
     gfx::CgObject object;
-    BmpSpec one{.width = 9, .height = 2, .bits = 1, .palette = {0x000000FF, 0x0000FF00}};
+    BmpFields one{.width = 9, .height = 2, .bits = 1, .palette = {0x000000FF, 0x0000FF00}};
     one.pixels = {0x80, 0x80, 0, 0, /* top row: */ 0x7F, 0x00, 0, 0};
     one.pixelsGiven = true;
     ASSERT_EQ(decode(object, bmpFile(one), fs::TYPE_BMP).rc, 0);
@@ -104,7 +104,7 @@ TEST(DecodeBmp, RowOrderAndPacking) {
     EXPECT_EQ(pixel(object, 0, 0), 0xFF0000FFu);
     EXPECT_EQ(pixel(object, 1, 0), 0xFF00FF00u);
 
-    BmpSpec four{.width = 3, .height = 1, .bits = 4, .palette = {0, 0x00AAAAAA, 0x00BBBBBB, 0x00CCCCCC}};
+    BmpFields four{.width = 3, .height = 1, .bits = 4, .palette = {0, 0x00AAAAAA, 0x00BBBBBB, 0x00CCCCCC}};
     four.pixels = {0x12, 0x30, 0, 0};
     four.pixelsGiven = true;
     ASSERT_EQ(decode(object, bmpFile(four), fs::TYPE_BMP).rc, 0);
@@ -116,7 +116,7 @@ TEST(DecodeBmp, RowOrderAndPacking) {
 // 32-bit pixels keep their alpha; alpha 0 pixels become the transparent fill.
 TEST(DecodeBmp, ThirtyTwoBitsKeepAlpha) {
     testsupport::EngineScope scope;
-    BmpSpec s{.width = 3, .height = 1, .bits = 32};
+    BmpFields s{.width = 3, .height = 1, .bits = 32};
     s.pixels = {1, 2, 3, 0, 4, 5, 6, 128, 7, 8, 9, 255};
     s.pixelsGiven = true;
     gfx::CgObject object;
@@ -131,7 +131,7 @@ TEST(DecodeBmp, LargestSizes) {
     testsupport::EngineScope scope;
     for (auto [w, h] : {std::pair{8192, 1}, std::pair{1, 8192}}) {
         gfx::CgObject object;
-        imagetest::Decoded d = decode(object, bmpFile(BmpSpec{.width = w, .height = h}), fs::TYPE_BMP);
+        imagetest::Decoded d = decode(object, bmpFile(BmpFields{.width = w, .height = h}), fs::TYPE_BMP);
         ASSERT_EQ(d.rc, 0) << d.printed;
         EXPECT_EQ(object.width, w);
         EXPECT_EQ(object.height, h);
@@ -141,7 +141,7 @@ TEST(DecodeBmp, LargestSizes) {
 
 TEST(DecodeBmp, DamagedFiles) {
     testsupport::EngineScope scope;
-    BmpSpec s{.width = 5, .height = 3, .bits = 8, .palette = {0x00102030, 0x00405060, 0x00708090}};
+    BmpFields s{.width = 5, .height = 3, .bits = 8, .palette = {0x00102030, 0x00405060, 0x00708090}};
     s.pixels = Bytes(24, 1);
     s.pixelsGiven = true;
     imagetest::decodeDamaged(bmpFile(s), fs::TYPE_BMP);
