@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace script {
 struct ObjectNode;
@@ -23,6 +24,16 @@ struct CgBuffer {
     uint32_t* data() const { return words.get(); }
 };
 
+constexpr int GIF_MAX_FRAMES = 8192;       // frame records kept per CG object; later frames are parsed only
+
+// One image of a GIF file as read by the decoder (position and size on the canvas, timing).
+struct GifFrame {
+    uint16_t left = 0, top = 0, width = 0, height = 0;  // pixels, as stored in the file
+    uint16_t delay = 0;                     // hundredths of a second, from the control block before it
+    uint8_t disposal = 0;                   // disposal method 0..7
+    int16_t transparentIndex = -1;          // -1 without transparency
+};
+
 enum ContentKind : uint8_t { CONTENT_IMAGE = 0, CONTENT_TEXTURES = 1, CONTENT_EMOTE = 2 };
 
 // A CG object: the record on a node of the CG object tree.
@@ -36,6 +47,7 @@ struct CgObject {
     uint8_t contentKind = CONTENT_IMAGE;    // ContentKind
     uint32_t emoteHandle = 0;               // plug-in player instance for CONTENT_EMOTE
     uint32_t lastLoadTime = 0;              // clock value of the last load
+    std::vector<GifFrame> gifFrames;        // the images of a GIF (at most GIF_MAX_FRAMES); cleared by every load
 };
 
 // Bytes of an allocation for W × H pixels: W × H × 4 + W × 4 + 4, in 64 bits.

@@ -1,0 +1,9 @@
+// Placeholder: the compositor's dirty-area bookkeeping. Creating a layer set calls this hook; it
+// does nothing until the compositor is written.
+#include "gfx/imageLoad.h"
+
+namespace gfx {
+
+void markLayerDirty(script::ObjectNode*) {}
+
+}  // namespace gfx
