@@ -195,11 +195,13 @@ int extractPack(const std::string& packPath, const std::string& outFolder, const
         for (char& c : relative)
             if (c == '\\') c = '/';
         std::string path = outFolder;
-        size_t start = 0;
-        bool ok = platform::makeDirectory(path) >= 0;
-        for (size_t slash; ok && (slash = relative.find('/', start)) != std::string::npos; start = slash + 1)
-            ok = platform::makeDirectory(path + "/" + relative.substr(0, slash)) >= 0;
-        int rc = ok ? platform::writeFileAtomic(path + "/" + relative, data.data(), data.size()) : -1;
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        // the folder and every folder on the way to the file
+        std::string full = path + "/" + relative;
+        bool ok = true;
+        for (size_t slash = full.find('/', 1); ok && slash != std::string::npos; slash = full.find('/', slash + 1))
+            ok = platform::makeDirectory(full.substr(0, slash)) >= 0;
+        int rc = ok ? platform::writeFileAtomic(full, data.data(), data.size()) : -1;
         if (rc < 0) {
             fail(err, "cannot write " + path + "/" + relative);
             failures++;

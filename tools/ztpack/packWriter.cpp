@@ -19,8 +19,9 @@ int fail(std::string& err, const std::string& text) {
     return -1;
 }
 
+// skip: the canonical path of a file left out (the pack being written, when it lies in the folder)
 int walk(const std::string& osFolder, const std::string& prefix, std::vector<InputFile>& files, std::string& err,
-         int depth) {
+         int depth, const std::string& skip) {
     if (depth > 64) return fail(err, "folders nested too deeply under " + osFolder);
     std::vector<std::string> names;
     int rc = platform::listDirectory(osFolder, names);
@@ -33,10 +34,10 @@ int walk(const std::string& osFolder, const std::string& prefix, std::vector<Inp
             return fail(err, "the name " + path + " has characters that code page 932 cannot hold");
         platform::PathKind kind = platform::pathKind(path);
         if (kind == platform::PathKind::DIRECTORY) {
-            if (walk(path, engineName + "\\", files, err, depth + 1) < 0) return -1;
+            if (walk(path, engineName + "\\", files, err, depth + 1, skip) < 0) return -1;
             continue;
         }
-        if (kind != platform::PathKind::FILE) continue;
+        if (kind != platform::PathKind::FILE || (!skip.empty() && platform::canonicalPath(path) == skip)) continue;
         InputFile f;
         f.name = engineName;
         fs::lowercasePath(f.name);
@@ -66,10 +67,15 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }  // namespace
 
 int collectFolder(const std::string& folder, std::vector<InputFile>& files, std::string& err) {
+    return collectFolderExcept(folder, std::string(), files, err);
+}
+
+int collectFolderExcept(const std::string& folder, const std::string& skipPath, std::vector<InputFile>& files,
+                        std::string& err) {
     if (platform::pathKind(folder) != platform::PathKind::DIRECTORY) return fail(err, folder + " is not a folder");
     std::string root = folder;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return walk(root, "", files, err, 0);
+    return walk(root, "", files, err, 0, skipPath.empty() ? std::string() : platform::canonicalPath(skipPath));
 }
 
 int buildPack(const std::vector<InputFile>& files, const CreateOptions& options, std::vector<uint8_t>& out,
@@ -158,7 +164,7 @@ int buildPack(const std::vector<InputFile>& files, const CreateOptions& options,
 
 int createPack(const std::string& outPath, const std::string& folder, const CreateOptions& options, std::string& err) {
     std::vector<InputFile> files;
-    if (collectFolder(folder, files, err) < 0) return -1;
+    if (collectFolderExcept(folder, outPath, files, err) < 0) return -1;   // an older OUT inside the folder
     if (files.empty()) return fail(err, folder + " holds no files");
     std::vector<uint8_t> pack;
     if (buildPack(files, options, pack, err) < 0) return -1;

@@ -41,6 +41,9 @@ struct CreateOptions {
 // The files below folder (regular files, sorted by name), named relative to it: lower case, '\'
 // separators, converted from UTF-8 to code page 932.
 int collectFolder(const std::string& folder, std::vector<InputFile>& files, std::string& err);
+// The same, leaving out the file skipPath (when it exists and lies below folder).
+int collectFolderExcept(const std::string& folder, const std::string& skipPath, std::vector<InputFile>& files,
+                        std::string& err);
 // A whole pack in memory. Names must be unique (compared case-insensitively) and 1..255 bytes.
 int buildPack(const std::vector<InputFile>& files, const CreateOptions& options, std::vector<uint8_t>& out,
               std::string& err);
