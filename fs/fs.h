@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fs/packFormat.h"
 #include "platform/platform.h"
 
 namespace fs {
@@ -18,6 +19,13 @@ constexpr int MEMORY_CACHE_GROUPS = 4;      // groups 1..4 in scripts, 0..3 here
 constexpr int MEMORY_CACHE_SLOTS = 512;     // entries per group; the 513th drops the oldest
 constexpr int MAX_RESOURCE_NAME = 260;      // bytes of a cached name, without the NUL
 constexpr int64_t MAX_FILE_SIZE = 0x7fffffff;   // a file of 2 GiB or more cannot be read (error 104030)
+constexpr int MAX_PACKS = 100;              // registered packs (the 101st is error 104130)
+constexpr uint32_t MAX_PACK_ENTRIES = 200000;   // entries of all packs together (error 104140)
+constexpr int MAX_SCAN_FOLDERS = 1000;      // folders the pack scan may visit (error 104110)
+constexpr int MAX_SCAN_LEVELS = 32;         // folder levels of the pack scan (error 104111)
+constexpr int PACK_SCAN_DEPTH = 1;          // only folders at this depth add their "pac" folder
+constexpr char PACK_FOLDER[] = "pac";       // the sub-folder of the game folder that holds packs
+constexpr char APPENDED_PACK_NAME[] = "\x01";  // registered name of the pack appended to the executable
 
 enum ResourceSource : int8_t { SOURCE_NONE = 0, LOOSE_FILE = 1, PACK_ENTRY = 2, COMPILER_FILE = 3, MEMORY_FILE = 4 };
 enum ResourceKind { IMAGE_KIND = 0, SOUND_KIND = 1, EXACT_KIND = 9 };
@@ -66,6 +74,34 @@ struct FolderListing {
     uint64_t scannedFrame = 0;              // platform frame number when the folder was read
 };
 
+// One registered pack.
+struct PackInfo {
+    std::string path;                       // engine form, lower case, backslash separated: .\pac\bg.zpf
+    std::string osPath;                     // what is opened (the executable for the appended pack)
+    uint64_t base = 0;                      // where the pack starts in osPath
+    uint32_t entryCount = 0;                // recorded at registration; mounting reads exactly this many
+    uint32_t indexSize = 0;                 // recorded at registration
+};
+
+// The pack table and the combined index, built once by mountPacks and unchanged afterwards.
+// Entries are sorted by hash; names stay in the packs (12 bytes per entry in memory).
+struct PackState {
+    PackSettings settings;                  // zethra.ini: packNameKey, packLengthSwaps
+    PackScramble scramble;                  // built from settings before mounting
+    std::vector<PackInfo> packs;            // registration order; the pack number is the position
+    std::string updatePaths[10];            // [1..9]: engine paths of update1..9.zpf found by the scan
+    std::string updateOsPaths[10];
+    uint64_t entryTotal = 0;                // sum of the recorded entry counts
+    std::vector<uint32_t> entryHash;        // nameHash, or 0 / 1 for an entry replaced by an update pack
+    std::vector<uint32_t> entryPack;        // pack number
+    std::vector<uint32_t> entryRecordOffset;  // position of the entry's name length byte in its pack
+    // ---- the pack appended to the executable
+    std::string executablePath;             // empty: the running program
+    uint64_t appendedBase = 0;              // S + packOffset
+    std::vector<uint8_t> previewBitmap;     // screen-saver preview found after the program image
+    uint8_t screenSaverBuild = 0;           // the appended block has a preview
+};
+
 struct FsState {
     // ---- for the run
     std::string gameFolder;                 // operating-system path of the game folder, ends with '/'
@@ -80,6 +116,7 @@ struct FsState {
     // ---- set by the pack source
     uint8_t packagedMode = 0;
     uint8_t appendedPackMode = 0;
+    PackState packs;
 };
 
 void releaseFileSources(FsState& state);    // frees caches and tables
@@ -99,10 +136,20 @@ int resolveResourceName(ResourceLookup& lookup, std::string& outName, std::strin
 int normalizeResourceName(std::string& out, std::string_view name);
 int memoryCacheAdd(int group, std::string_view name, int kind);              // 0 (also when absent) or -1
 
-// ---- pack source hooks (answer "not found" until packs are mounted)
-int findPackEntry(ResourceLookup& lookup, std::string_view name);           // PACK_ENTRY, 0 or -2
-int readPackEntry(ResourceLookup& lookup, std::string_view name);           // 0, -2 or -3
-std::string packFileName(int packNumber);   // path of a registered pack, for error 901040
+// ---- packs (start-up, then the pack source of the search)
+// The appended pack of the running program: 1 found (appendedPackMode and packagedMode set),
+// 0 none, -1 the built-size slot records 0 (message "FS" shown; the program ends).
+int detectAppendedPack();
+// The same for the file exePath whose built-size slot holds builtSize (tests, tools).
+int detectAppendedPackIn(const std::string& exePath, uint32_t builtSize);
+// Builds the pack table and the sorted index: the appended pack, or the packs of the game folder
+// and its "pac" folder with update1..9.zpf last. 0, or -1 after a reported failure.
+int mountPacks();
+// Registers one pack file: 0 counted (or not a pack: skipped silently), -1 / -2 after a report.
+int registerPack(const std::string& path, const std::string& osPath, uint64_t base);
+int findPackEntry(ResourceLookup& lookup, std::string_view name);           // PACK_ENTRY, 0 or -2 (not reported)
+int readPackEntry(ResourceLookup& lookup, std::string_view name);           // 0, -2 or -3 (reported)
+std::string packFileName(int packNumber);   // path of a registered pack, for messages
 
 // ---- names
 // Engine name ('\' separated, code page 932) -> operating-system path of the regular file it names,

@@ -54,6 +54,8 @@ int parseGameSettings(Engine& e, const std::string& text, std::string& error) {
             ok = parseSwitch(value, e.host.closeRunningCopy);
         } else if (key == "runWhileInactive") {
             ok = parseSwitch(value, e.host.runWhileInactive);
+        } else if (int taken = fs::setPackSetting(e.fs.packs.settings, key, value)) {
+            ok = taken > 0;   // packNameKey, packLengthSwaps: shared with ztpack
         } else {
             continue;   // keys of other tools and later versions
         }

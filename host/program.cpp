@@ -126,7 +126,14 @@ int startProcess(Engine& e) {
     platform::releaseInstanceLock(h.startupLock);
     platform::setCurrentDirectory(h.gameFolder);
 
-    // 5. data appended to the executable: read by the pack source (none yet)
+    // 5. data appended to the executable: the pack source reads the block after the program image
+    if (fs::detectAppendedPack() < 0) {
+        h.exitCode = 1;
+        return 1;
+    }
+    h.appendedPackMode = e.fs.appendedPackMode;
+    h.screenSaverBuild = e.fs.packs.screenSaverBuild;
+    h.previewBitmap = std::move(e.fs.packs.previewBitmap);
 
     // 6. screen-saver builds
     if (screenSaverStart(e) != 0) return 1;

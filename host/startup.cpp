@@ -118,7 +118,11 @@ int startEngine() {
 
     // 7. compression and codec libraries are linked into the program: nothing to bind
 
-    // 8. pack archives: mounted by the pack source (none yet)
+    // 8. pack archives (104150 is reported without the stop flag: the start still fails)
+    if (fs::mountPacks() < 0) {
+        h.exitCode = 1;
+        return 1;
+    }
 
     // 9. the game-folder guard
     if (!h.appendedPackMode) {

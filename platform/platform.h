@@ -59,6 +59,8 @@ int openRead(const std::string& path, File& out);               // 0 or -errno
 int64_t fileLength(File& file);                                  // bytes, or -errno
 long readFull(File& file, void* dest, size_t size);              // loops until size bytes or end; bytes read or -errno
                                                                  // (retries interrupted and short reads)
+long readAt(File& file, uint64_t offset, void* dest, size_t size);  // one seek, then readFull; bytes read or -errno
+int makeExecutable(const std::string& path);                     // adds execute permission where read is allowed; 0 or -errno
 int readWholeFile(const std::string& path, Buffer& out, size_t& outSize, size_t maxSize);
                                                                  // -EFBIG above maxSize, -ENOMEM on allocation failure
                                                                  // -EIO when the file is shorter than it said, -EISDIR

@@ -105,6 +105,22 @@ long readFull(File& file, void* dest, size_t size) {
     return static_cast<long>(done);
 }
 
+long readAt(File& file, uint64_t offset, void* dest, size_t size) {
+    if (file.fd < 0) return -EBADF;
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return -EINVAL;
+    if (::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) return errnoOr(EIO);
+    return readFull(file, dest, size);
+}
+
+int makeExecutable(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return errnoOr(EIO);
+    mode_t mode = st.st_mode & 07777;
+    mode |= (mode & 0444) >> 2;             // r -> x for owner, group and others
+    if (::chmod(path.c_str(), mode) != 0) return errnoOr(EIO);
+    return 0;
+}
+
 int readWholeFile(const std::string& path, Buffer& out, size_t& outSize, size_t maxSize) {
     outSize = 0;
     File file;

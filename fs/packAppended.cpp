@@ -1,0 +1,57 @@
+// The pack appended to the executable: the built-size slot (its own ELF section, patched by
+// ztpack append) and the detection of the "ZTER" block that follows the program image.
+#include <cstring>
+
+#include "fs/packLocal.h"
+#include "host/engine.h"
+#include "script/errors.h"
+
+namespace fs {
+
+// The program's built size. NO_APPENDED_DATA as built; ztpack writes the image length into the
+// copy it appends a pack to. volatile: the value is read from the file image, never folded in.
+__attribute__((section(".zethra_size"), used)) constinit volatile BuiltSizeSlot builtSizeSlot = {
+    {'Z', 'E', 'T', 'H', 'R', 'A', '-', 'S', 'I', 'Z', 'E', '-', 'S', 'L', 'O', 'T'}, NO_APPENDED_DATA, 0};
+
+int detectAppendedPackIn(const std::string& exePath, uint32_t builtSize) {
+    host::Engine& e = host::engine();
+    PackState& packs = e.fs.packs;
+    packs.executablePath = exePath;
+    if (builtSize == 0) {
+        script::showSystemMessage(nullptr, "FS");
+        return -1;
+    }
+    if (builtSize == NO_APPENDED_DATA) return 0;
+    PackInfo whole;
+    whole.osPath = exePath;
+    PackFile file;
+    if (openPack(whole, file) < 0) return 0;
+    uint8_t head[APPENDED_HEADER_SIZE];
+    if (file.length <= builtSize || readPackAt(file, builtSize, head, sizeof head) != static_cast<long>(sizeof head) ||
+        std::memcmp(head, APPENDED_MAGIC, 4) != 0)
+        return 0;
+    uint32_t packOffset = readLe32(head + 4);
+    uint32_t previewSize = readLe32(head + 8);
+    if (previewSize != 0) {
+        packs.screenSaverBuild = 1;
+        uint64_t previewAt = uint64_t(builtSize) + APPENDED_HEADER_SIZE;
+        if (previewSize <= MAX_PREVIEW_SIZE && previewAt + previewSize <= file.length) {
+            packs.previewBitmap.resize(previewSize);
+            if (readPackAt(file, previewAt, packs.previewBitmap.data(), previewSize) != static_cast<long>(previewSize))
+                packs.previewBitmap.clear();
+        }
+    }
+    packs.appendedBase = uint64_t(builtSize) + packOffset;
+    e.fs.appendedPackMode = 1;
+    e.fs.packagedMode = 1;
+    return 1;
+}
+
+int detectAppendedPack() {
+    host::Engine& e = host::engine();
+    std::string exePath = e.fs.packs.executablePath.empty() ? platform::executablePath() : e.fs.packs.executablePath;
+    uint32_t builtSize = builtSizeSlot.builtSize;
+    return detectAppendedPackIn(exePath, builtSize);
+}
+
+}  // namespace fs

@@ -1,0 +1,252 @@
+// Mounting packs: the folder scan, registration limits, update packs, the duplicate test, colliding
+// hashes, malformed headers and indexes.
+#include <gtest/gtest.h>
+
+#include <unordered_map>
+
+#include "fs/packTestSupport.h"
+
+namespace {
+
+using packtest::File;
+using packtest::load;
+using packtest::makePack;
+
+int mount(testsupport::EngineScope& scope) {
+    scope->errors.lastReportNumber = 0;
+    return fs::mountPacks();
+}
+
+TEST(PackMount, ReadsStoredCompressedAndEmptyEntriesWithTheirTypes) {
+    testsupport::EngineScope scope;
+    std::string big = packtest::compressible(50000);
+    scope.dir.write("data.zpf", makePack({{"bg\\sky.png", "PNGDATA"}, {"ztbin\\script.zbn", big, 1},
+                                          {"empty.txt", ""}, {"se\\click.ogg", "OggS"}}));
+    ASSERT_EQ(mount(scope), 0);
+    EXPECT_EQ(load(scope.engine, "ztbin\\script.zbn"), big);
+    EXPECT_EQ(load(scope.engine, "bg\\sky.png"), "PNGDATA");
+    EXPECT_EQ(load(scope.engine, "empty.txt"), "");
+    // the stored name is confirmed case-insensitively; the hash is of the name as asked
+    EXPECT_EQ(load(scope.engine, "nope.txt"), "<error 104060>");
+    fs::ResourceLookup lookup;
+    ASSERT_EQ(fs::locateResource(lookup, "se\\click.ogg", true), fs::PACK_ENTRY);
+    EXPECT_EQ(lookup.fileType, fs::TYPE_OGG);
+    ASSERT_EQ(fs::locateResource(lookup, "bg\\sky.png", true), fs::PACK_ENTRY);
+    EXPECT_EQ(lookup.fileType, fs::TYPE_PNG);
+    EXPECT_EQ(scope->fs.packagedMode, 0) << "no runtime configuration in the packs";
+}
+
+TEST(PackMount, RuntimeConfigurationInAPackMeansPackagedMode) {
+    testsupport::EngineScope scope;
+    scope.dir.write("pac/game.zpf", makePack({{"ztbin\\ztcfg.zbn", "cfg"}}));
+    ASSERT_EQ(mount(scope), 0);
+    EXPECT_EQ(scope->fs.packagedMode, 1);
+    // loose files still come first in the standard search
+    scope.dir.write("ztbin/ztcfg.zbn", "loose");
+    EXPECT_EQ(load(scope.engine, "ztbin\\ztcfg.zbn"), "loose");
+}
+
+TEST(PackMount, UpdatePacksReplaceEarlierEntriesInOrder) {
+    testsupport::EngineScope scope;
+    scope.dir.write("main.zpf", makePack({{"a.txt", "main a"}, {"b.txt", "main b"}, {"c.txt", "main c"}}));
+    scope.dir.write("update2.zpf", makePack({{"a.txt", "update2 a"}, {"b.txt", "update2 b"}}));
+    scope.dir.write("pac/UPDATE5.ZPF", makePack({{"a.txt", "update5 a"}}));
+    // an update pack in pac replaces the game folder's one of the same number
+    scope.dir.write("update7.zpf", makePack({{"c.txt", "hidden"}}));
+    scope.dir.write("pac/update7.zpf", makePack({{"d.txt", "update7 d"}}));
+    ASSERT_EQ(mount(scope), 0) << scope->errors.lastReportText;
+    EXPECT_EQ(load(scope.engine, "a.txt"), "update5 a");
+    EXPECT_EQ(load(scope.engine, "b.txt"), "update2 b");
+    EXPECT_EQ(load(scope.engine, "c.txt"), "main c");
+    EXPECT_EQ(load(scope.engine, "d.txt"), "update7 d");
+    ASSERT_EQ(scope->fs.packs.packs.size(), 4u);
+    EXPECT_EQ(scope->fs.packs.packs[1].path, ".\\update2.zpf");
+    EXPECT_EQ(scope->fs.packs.packs[2].path, ".\\pac\\update5.zpf");
+}
+
+TEST(PackMount, SameNameInTwoMainPacksIsError104150) {
+    testsupport::EngineScope scope;
+    scope.dir.write("a.zpf", makePack({{"x.txt", "1"}, {"ztbin\\dup.zbn", "a"}}));
+    scope.dir.write("b.zpf", makePack({{"ztbin\\dup.zbn", "b"}}));
+    EXPECT_EQ(mount(scope), -1);
+    EXPECT_EQ(scope->errors.lastReportNumber, 104150);
+    EXPECT_NE(scope->errors.lastReportText.find("ztbin\\dup.zbn"), std::string::npos) << scope->errors.lastReportText;
+    EXPECT_EQ(scope->host.stopRequested.load(), 0) << "104150 is reported without the stop flag";
+}
+
+TEST(PackMount, OnlyTheGameFolderAndItsPacFolderAreScanned) {
+    testsupport::EngineScope scope;
+    scope.dir.write("Pac/in-pac.zpf", makePack({{"pac.txt", "pac"}}));
+    scope.dir.write("pac/pac/deeper.zpf", makePack({{"deeper.txt", "no"}}));
+    scope.dir.write("other/elsewhere.zpf", makePack({{"other.txt", "no"}}));
+    scope.dir.write("top.ZPF", makePack({{"top.txt", "top"}}));
+    scope.dir.mkdir("folder.zpf");
+    ASSERT_EQ(mount(scope), 0);
+    EXPECT_EQ(load(scope.engine, "pac.txt"), "pac");
+    EXPECT_EQ(load(scope.engine, "top.txt"), "top");
+    EXPECT_EQ(load(scope.engine, "deeper.txt"), "<error 104060>");
+    EXPECT_EQ(load(scope.engine, "other.txt"), "<error 104060>");
+    EXPECT_EQ(scope->fs.packs.packs.size(), 2u);
+}
+
+TEST(PackMount, AFileWithoutThePackMagicIsSkippedSilently) {
+    testsupport::EngineScope scope;
+    scope.dir.write("data.zpf", "this is not a pack at all, just text");
+    scope.dir.write("z.zpf", "");
+    scope.dir.write("real.zpf", makePack({{"r.txt", "real"}}));
+    ASSERT_EQ(mount(scope), 0);
+    EXPECT_EQ(scope->errors.lastReportNumber, 0);
+    EXPECT_EQ(scope->fs.packs.packs.size(), 1u);
+    EXPECT_EQ(load(scope.engine, "r.txt"), "real");
+}
+
+TEST(PackMount, VersionsBelow234AreRefused) {
+    struct Case {
+        int32_t version;
+        int expected;
+    };
+    for (Case c : {Case{233, -1}, Case{234, 0}, Case{235, 0}, Case{-5, -1}, Case{0, -1}}) {
+        testsupport::EngineScope scope;
+        std::vector<uint8_t> pack = makePack({{"v.txt", "v"}});
+        fs::writeLe32(&pack[4], static_cast<uint32_t>(c.version));
+        scope.dir.write("v.zpf", pack);
+        EXPECT_EQ(mount(scope), c.expected) << c.version;
+        if (c.expected < 0) {
+            EXPECT_EQ(scope->errors.lastReportNumber, 104120) << c.version;
+            EXPECT_NE(scope->errors.lastReportText.find(".\\v.zpf"), std::string::npos);
+        }
+    }
+}
+
+// Two names whose hashes collide, found by search: both are found by their own names.
+TEST(PackMount, CollidingHashesAreBothFoundByName) {
+    std::unordered_map<uint32_t, std::string> seen;
+    std::string first, second;
+    for (int i = 0; first.empty(); i++) {
+        std::string name = "bg\\c" + std::to_string(i) + ".png";
+        uint32_t h = fs::murmurHash2(name.data(), name.size());
+        auto [it, added] = seen.emplace(h, name);
+        if (!added) {
+            first = it->second;
+            second = name;
+        }
+    }
+    testsupport::EngineScope scope;
+    scope.dir.write("one.zpf", makePack({{first, "first"}}));
+    scope.dir.write("two.zpf", makePack({{second, "second"}, {"other.txt", "x"}}));
+    ASSERT_EQ(mount(scope), 0) << first << " " << second << ": " << scope->errors.lastReportText;
+    EXPECT_EQ(load(scope.engine, first), "first");
+    EXPECT_EQ(load(scope.engine, second), "second");
+    // in one update pack too
+    testsupport::EngineScope scope2;
+    scope2.dir.write("update1.zpf", makePack({{second, "2"}, {first, "1"}}));
+    ASSERT_EQ(mount(scope2), 0);
+    EXPECT_EQ(load(scope2.engine, first), "1");
+    EXPECT_EQ(load(scope2.engine, second), "2");
+}
+
+TEST(PackMount, LimitsOnPacksAndEntries) {
+    {
+        testsupport::EngineScope scope;
+        for (int i = 0; i < 101; i++) {
+            std::string number = std::to_string(1000 + i);
+            scope.dir.write(number + ".zpf", makePack({{number, "x"}}));
+        }
+        EXPECT_EQ(mount(scope), -1);
+        EXPECT_EQ(scope->errors.lastReportNumber, 104130);
+        EXPECT_NE(scope->errors.lastReportText.find("100"), std::string::npos);
+    }
+    {
+        // counts are checked before they are added: one huge count, and a sum over the limit
+        testsupport::EngineScope scope;
+        std::vector<uint8_t> pack = makePack({{"a", "x"}});
+        fs::writeLe32(&pack[8], 0xFFFFFFFFu);
+        scope.dir.write("huge.zpf", pack);
+        EXPECT_EQ(mount(scope), -1);
+        EXPECT_EQ(scope->errors.lastReportNumber, 104140);
+    }
+    {
+        testsupport::EngineScope scope;
+        std::vector<uint8_t> pack = makePack({{"a", "x"}});
+        fs::writeLe32(&pack[8], 150000);
+        fs::writeLe32(&pack[12], 150000 * 27);
+        pack.resize(32 + 150000 * 27, 0);
+        scope.dir.write("a.zpf", pack);
+        scope.dir.write("b.zpf", pack);
+        EXPECT_EQ(mount(scope), -1);
+        EXPECT_EQ(scope->errors.lastReportNumber, 104140);
+    }
+}
+
+TEST(PackMount, MalformedIndexesReport104120) {
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+    };
+    const Case cases[] = {
+        {"more entries than the index holds", [](std::vector<uint8_t>& p) { fs::writeLe32(&p[8], 3); }},
+        {"index larger than the file", [](std::vector<uint8_t>& p) { fs::writeLe32(&p[12], 0x7FFFFFF0u); }},
+        {"index too short for its entries", [](std::vector<uint8_t>& p) { fs::writeLe32(&p[12], 30); }},
+        {"a name running past the index", [](std::vector<uint8_t>& p) { p[32 + 4] = 0; }},
+        {"header cut short", [](std::vector<uint8_t>& p) { p.resize(20); }},
+    };
+    for (const Case& c : cases) {
+        testsupport::EngineScope scope;
+        std::vector<uint8_t> pack = makePack({{"one.txt", "1"}, {"two.txt", "2"}});
+        c.damage(pack);
+        scope.dir.write("bad.zpf", pack);
+        EXPECT_EQ(mount(scope), -1) << c.what;
+        EXPECT_EQ(scope->errors.lastReportNumber, 104120) << c.what;
+    }
+}
+
+// A pack that grows between registration and mounting is refused, never read past the arrays
+// sized at registration.
+std::string gGrowPath;
+std::vector<uint8_t> gGrown;
+int gOpens = 0;
+int growingOpen(const char* path, int flags, unsigned mode) {
+    if (gGrowPath == path && ++gOpens == 2) {
+        testsupport::TempDir scratch;
+        scratch.write("x", gGrown);
+        std::rename(scratch.file("x").c_str(), path);
+    }
+    platform::resetSysCalls();
+    int fd = platform::sys.open(path, flags, mode);
+    platform::sys.open = growingOpen;
+    return fd;
+}
+
+TEST(PackMount, CountsComeFromRegistration) {
+    testsupport::EngineScope scope;
+    scope.dir.write("a.zpf", makePack({{"one.txt", "1"}}));
+    gGrown = makePack({{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}});
+    gGrowPath = scope.dir.file("a.zpf");
+    gOpens = 0;
+    platform::sys.open = growingOpen;
+    int rc = mount(scope);
+    platform::resetSysCalls();
+    EXPECT_EQ(gOpens, 2);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(scope->errors.lastReportNumber, 104120);
+}
+
+TEST(PackMount, ScrambleSettingsAreSharedWithTheTool) {
+    fs::PackSettings custom;
+    ASSERT_EQ(fs::setPackSetting(custom, "packNameKey", "7"), 1);
+    ASSERT_EQ(fs::setPackSetting(custom, "packLengthSwaps", "5-6, 7-200"), 1);
+    EXPECT_EQ(fs::setPackSetting(custom, "packLengthSwaps", "5-6 6-7"), -1) << "6 in two pairs";
+    EXPECT_EQ(fs::setPackSetting(custom, "packNameKey", "256"), -1);
+    EXPECT_EQ(fs::setPackSetting(custom, "gameId", "x"), 0);
+    EXPECT_EQ(custom.nameKey, 7);
+    EXPECT_EQ(custom.lengthSwapCount, 2);
+
+    testsupport::EngineScope scope;
+    scope.dir.write("c.zpf", makePack({{"abcde", "custom"}}, false, custom));
+    ASSERT_EQ(mount(scope), -1) << "the defaults read another name length";
+    scope->fs.packs.settings = custom;
+    ASSERT_EQ(mount(scope), 0);
+    EXPECT_EQ(load(scope.engine, "abcde"), "custom");
+}
+
+}  // namespace

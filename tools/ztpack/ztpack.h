@@ -1,0 +1,101 @@
+// ztpack, the pack tool: builds .zpf packs from a folder (names as the engine asks for them,
+// file type codes, zlib per file, optional recovery records), lists, extracts and verifies packs,
+// and appends a pack to a copy of the zethra program so that a game ships as one file.
+// The library serves the program and the tests; every routine returns 0 on success and a negative
+// value with a message in err on failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fs/packFormat.h"
+
+namespace ztpack {
+
+// Called now and then during long runs: done of total steps.
+using ProgressFn = void (*)(void* user, const char* stage, uint64_t done, uint64_t total);
+
+// One file to pack.
+struct InputFile {
+    std::string name;                       // engine name: lower case, '\' separated, code page 932
+    std::vector<uint8_t> data;
+    int compress = -1;                      // -1 by the rule of CreateOptions, 0 stored, 1 zlib
+    int fileType = -1;                      // -1 from the name's extension
+};
+
+struct CreateOptions {
+    int level = 6;                          // zlib level 1..9; 0 stores every file
+    bool recovery = false;                  // a recovery record after every entry
+    int32_t version = fs::PACK_VERSION;     // at least fs::MIN_PACK_VERSION
+    // Files that stay stored: these endings (already compressed data), files under minCompressSize
+    // bytes, and files that zlib does not make smaller.
+    std::vector<std::string> storedEndings = {".png", ".jpg", ".jpeg", ".gif", ".webp", ".ogg", ".zpf", ".zip"};
+    uint32_t minCompressSize = 64;
+    fs::PackSettings settings;              // name key and length permutation (the engine's zethra.ini)
+    ProgressFn progress = nullptr;
+    void* progressUser = nullptr;
+};
+
+// ---- creating
+// The files below folder (regular files, sorted by name), named relative to it: lower case, '\'
+// separators, converted from UTF-8 to code page 932.
+int collectFolder(const std::string& folder, std::vector<InputFile>& files, std::string& err);
+// The same, leaving out the file skipPath (when it exists and lies below folder).
+int collectFolderExcept(const std::string& folder, const std::string& skipPath, std::vector<InputFile>& files,
+                        std::string& err);
+// A whole pack in memory. Names must be unique (compared case-insensitively) and 1..255 bytes.
+int buildPack(const std::vector<InputFile>& files, const CreateOptions& options, std::vector<uint8_t>& out,
+              std::string& err);
+// collectFolder + buildPack, written to outPath (atomically).
+int createPack(const std::string& outPath, const std::string& folder, const CreateOptions& options, std::string& err);
+
+// ---- reading (every count, offset and length is checked against the pack's size)
+struct EntryInfo {
+    std::string name;                       // decoded
+    uint32_t nameHash = 0;
+    uint8_t fileType = 0, compression = 0;
+    uint32_t unpackedSize = 0, storedSize = 0;
+    uint64_t dataOffset = 0;
+    uint32_t dataHash = 0;
+    uint64_t storedLength = 0;              // bytes at dataOffset (unpackedSize when stored)
+    bool hasRecovery = false;               // a well-formed recovery record follows the stored bytes
+};
+struct PackIndex {
+    int32_t version = 0;
+    std::vector<EntryInfo> entries;         // index order
+};
+int readPackIndex(const uint8_t* pack, size_t size, const fs::PackSettings& settings, PackIndex& out, std::string& err);
+
+enum EntryCondition {
+    ENTRY_INTACT = 0,                       // the stored bytes match their hash
+    ENTRY_LOADS = 1,                        // hash differs, but the compressed stream inflates cleanly
+    ENTRY_REPAIRABLE = 2,                   // the recovery record restores the bytes
+    ENTRY_DAMAGED = 3,                      // beyond repair
+};
+// The contents of one entry as the engine would read them (repaired when possible); the condition
+// found. -1 with err when the entry cannot be read.
+int readEntry(const uint8_t* pack, size_t size, const EntryInfo& entry, std::vector<uint8_t>& out,
+              EntryCondition& condition, std::string& err);
+
+// ---- the commands (text for the user in out)
+int listPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err);
+// Every entry, or the one named (any case, '/' or '\'), into outFolder. Unsafe names are refused.
+int extractPack(const std::string& packPath, const std::string& outFolder, const std::string& name,
+                const fs::PackSettings& settings, std::string& out, std::string& err);
+// 0 every entry intact; 1 damage found (listed, repairable or not); <0 the pack cannot be read.
+int verifyPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err);
+
+// ---- appending to the program
+// Where the built-size slot lies in an executable image (its ELF section, else the one marker).
+int findBuiltSizeSlot(const uint8_t* image, size_t size, size_t& offset, std::string& err);
+// outPath = the program image of exePath (a pack appended earlier is dropped), its slot set to the
+// image length, the "ZTER" block (with the preview bitmap when given) and the pack.
+int appendPack(const std::string& exePath, const std::string& packPath, const std::string& outPath,
+               const std::string& previewPath, std::string& err);
+
+// ---- the program: 0 done, 1 failure (or damage found by verify), 2 a bad command line
+int runCommandLine(const std::vector<std::string>& args, std::string& out, std::string& err,
+                   ProgressFn progress = nullptr, void* progressUser = nullptr);
+
+}  // namespace ztpack
