@@ -28,6 +28,7 @@ struct ScaleRequest {
     int32_t srcX0 = 0, srcY0 = 0, srcX1 = 0, srcY1 = 0;   // hundredths of a pixel, inclusive
     int32_t dstWidth = 0, dstHeight = 0;    // hundredths of a pixel
     bool sharpen = false;                   // bilinear: weights f -> clamp((f - 128)·1.25 + 128, 0, 255)
+    bool scalarOnly = false;                // bilinear: the plain loops only (the vector ones give the same bits)
 };
 
 // The request for resampling a whole W × H image to W2 × H2 pixels with `method`.

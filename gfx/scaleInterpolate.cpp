@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx/scaleLocal.h"
 
@@ -28,20 +32,23 @@ struct BilinearPlan {
     int32_t srcWidth = 0;
     int32_t dstWidth = 0;
     uint32_t* dst = nullptr;
+    bool scalarOnly = false;                // the plain loops even where vector ones exist
     std::vector<int32_t> left, right;       // per destination column: the two source columns (clamped)
     std::vector<uint32_t> columnWeight;     // per destination column: fx, the right column's weight
+    std::vector<int32_t> pairIndex;         // per destination column: first of two adjacent source pixels
+    std::vector<uint32_t> pairWeight;       // per destination column: their weights w0 | w1 << 16
     std::vector<int32_t> top, bottom;       // per destination row: the two source rows (clamped)
     std::vector<uint32_t> rowWeight;        // per destination row: fy
 };
 
-// One source row interpolated along x: out[i] = (a·(256 - f) + b·f) >> 8 per channel. The two
-// channel pairs of a pixel are weighted in 16-bit lanes of one word; a lane never exceeds
-// 255·256, so no carry crosses into the next channel.
-void interpolateRow(const BilinearPlan& plan, const uint32_t* row, uint32_t* out) {
+// One source row interpolated along x for columns [first, end): out[i] = (a·(256 - f) + b·f) >> 8
+// per channel. The two channel pairs of a pixel are weighted in 16-bit lanes of one word; a lane
+// never exceeds 255·256, so no carry crosses into the next channel.
+void interpolateRowScalar(const BilinearPlan& plan, const uint32_t* row, uint32_t* out, int32_t first, int32_t end) {
     const int32_t* left = plan.left.data();
     const int32_t* right = plan.right.data();
     const uint32_t* weight = plan.columnWeight.data();
-    for (int32_t i = 0; i < plan.dstWidth; i++) {
+    for (int32_t i = first; i < end; i++) {
         uint32_t a = row[left[i]], b = row[right[i]];
         uint32_t wb = weight[i], wa = 256 - wb;
         uint32_t rb = (((a & 0x00FF00FFu) * wa + (b & 0x00FF00FFu) * wb) >> 8) & 0x00FF00FFu;
@@ -50,16 +57,81 @@ void interpolateRow(const BilinearPlan& plan, const uint32_t* row, uint32_t* out
     }
 }
 
-// Two interpolated rows blended down the column, byte by byte in 16-bit arithmetic
+// Two interpolated rows blended down the column for bytes [first, end), in 16-bit arithmetic
 // (t·(256 - f) + b·f <= 255·256 fits).
-void blendRows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, uint32_t* out, int32_t width) {
+void blendRowsScalar(const uint8_t* u, const uint8_t* l, uint32_t weight, uint8_t* o, int64_t first, int64_t end) {
+    const uint16_t wl = static_cast<uint16_t>(weight), wu = static_cast<uint16_t>(256 - weight);
+    for (int64_t k = first; k < end; k++)
+        o[k] = static_cast<uint8_t>(static_cast<uint16_t>(u[k] * wu + l[k] * wl) >> 8);
+}
+
+#if defined(__SSE2__)
+// The same two loops four pixels at a time with SSE2 (part of every x86-64 processor). Each
+// column reads its two source pixels with one 8-byte load at pairIndex (clamped columns use the
+// weights 256 and 0 on the pair that holds their pixel, which gives the same value). Each channel
+// pair (a, b) meets its weights (256 - f, f) in one multiply-add of 16-bit lanes, which gives
+// a·(256 - f) + b·f exactly; the shifts and packs cannot saturate (values <= 255).
+int32_t interpolateRowVector(const BilinearPlan& plan, const uint32_t* row, uint32_t* out) {
+    if (plan.srcWidth < 2) return 0;
+    const int32_t* pairAt = plan.pairIndex.data();
+    const uint32_t* pair = plan.pairWeight.data();
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 4 <= plan.dstWidth; i += 4) {
+        __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + pairAt[i]));
+        __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + pairAt[i + 1]));
+        __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + pairAt[i + 2]));
+        __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + pairAt[i + 3]));
+        __m128i q01 = _mm_shuffle_epi32(_mm_unpacklo_epi64(p0, p1), 0xD8);   // a0 a1 b0 b1
+        __m128i q23 = _mm_shuffle_epi32(_mm_unpacklo_epi64(p2, p3), 0xD8);   // a2 a3 b2 b3
+        __m128i a = _mm_unpacklo_epi64(q01, q23), b = _mm_unpackhi_epi64(q01, q23);
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair + i));
+        __m128i ab01 = _mm_unpacklo_epi8(a, b), ab23 = _mm_unpackhi_epi8(a, b);   // a0 b0 per channel
+        __m128i s0 = _mm_madd_epi16(_mm_unpacklo_epi8(ab01, zero), _mm_shuffle_epi32(w, 0x00));
+        __m128i s1 = _mm_madd_epi16(_mm_unpackhi_epi8(ab01, zero), _mm_shuffle_epi32(w, 0x55));
+        __m128i s2 = _mm_madd_epi16(_mm_unpacklo_epi8(ab23, zero), _mm_shuffle_epi32(w, 0xAA));
+        __m128i s3 = _mm_madd_epi16(_mm_unpackhi_epi8(ab23, zero), _mm_shuffle_epi32(w, 0xFF));
+        __m128i p01 = _mm_packs_epi32(_mm_srli_epi32(s0, 8), _mm_srli_epi32(s1, 8));
+        __m128i p23 = _mm_packs_epi32(_mm_srli_epi32(s2, 8), _mm_srli_epi32(s3, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(p01, p23));
+    }
+    return i;
+}
+
+int64_t blendRowsVector(const uint8_t* u, const uint8_t* l, uint32_t weight, uint8_t* o, int64_t bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wl = _mm_set1_epi16(static_cast<short>(weight)), wu = _mm_set1_epi16(static_cast<short>(256 - weight));
+    int64_t k = 0;
+    for (; k + 16 <= bytes; k += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + k));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + k));
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), wu), _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), wl));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), wu), _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), wl));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+    return k;
+}
+#else
+int32_t interpolateRowVector(const BilinearPlan&, const uint32_t*, uint32_t*) { return 0; }
+int64_t blendRowsVector(const uint8_t*, const uint8_t*, uint32_t, uint8_t*, int64_t) { return 0; }
+#endif
+
+void interpolateRow(const BilinearPlan& plan, const uint32_t* row, uint32_t* out) {
+    int32_t done = plan.scalarOnly ? 0 : interpolateRowVector(plan, row, out);
+    interpolateRowScalar(plan, row, out, done, plan.dstWidth);
+}
+
+void blendRows(const BilinearPlan& plan, const uint32_t* upper, const uint32_t* lower, uint32_t weight, uint32_t* out) {
+    const int64_t bytes = int64_t(plan.dstWidth) * 4;
+    if (weight == 0) {                      // (t·256) >> 8 = t
+        std::memcpy(out, upper, size_t(bytes));
+        return;
+    }
     const uint8_t* u = reinterpret_cast<const uint8_t*>(upper);
     const uint8_t* l = reinterpret_cast<const uint8_t*>(lower);
     uint8_t* o = reinterpret_cast<uint8_t*>(out);
-    const uint16_t wl = static_cast<uint16_t>(weight), wu = static_cast<uint16_t>(256 - weight);
-    const int64_t bytes = int64_t(width) * 4;
-    for (int64_t k = 0; k < bytes; k++)
-        o[k] = static_cast<uint8_t>(static_cast<uint16_t>(u[k] * wu + l[k] * wl) >> 8);
+    int64_t done = plan.scalarOnly ? 0 : blendRowsVector(u, l, weight, o, bytes);
+    blendRowsScalar(u, l, weight, o, done, bytes);
 }
 
 // Destination rows [firstRow, endRow): each needs two interpolated source rows; a two-row cache
@@ -80,7 +152,7 @@ void bilinearRows(const BilinearPlan& plan, int32_t firstRow, int32_t endRow) {
         int32_t t = plan.top[size_t(j)], b = plan.bottom[size_t(j)];
         const uint32_t* upper = rowFor(t, b);
         const uint32_t* lower = rowFor(b, t);
-        blendRows(upper, lower, plan.rowWeight[size_t(j)], plan.dst + int64_t(j) * plan.dstWidth, plan.dstWidth);
+        blendRows(plan, upper, lower, plan.rowWeight[size_t(j)], plan.dst + int64_t(j) * plan.dstWidth);
     }
 }
 
@@ -128,6 +200,23 @@ void scaleBilinear(const uint32_t* src, int32_t srcWidth, int32_t srcHeight, con
     AxisSamples samples;
     interpolationAxis(request.srcX0, request.srcX1, request.dstWidth, dstWidth, samples);
     bilinearAxis(samples, srcWidth, request.sharpen, plan.left, plan.right, plan.columnWeight);
+    // the vector loop's form: two adjacent pixels inside the row and their weights
+    plan.pairIndex.resize(plan.left.size());
+    plan.pairWeight.resize(plan.left.size());
+    for (size_t i = 0; i < plan.left.size() && srcWidth >= 2; i++) {
+        uint32_t f = plan.columnWeight[i];
+        if (plan.left[i] != plan.right[i]) {
+            plan.pairIndex[i] = plan.left[i];
+            plan.pairWeight[i] = (256 - f) | f << 16;
+        } else if (plan.left[i] < srcWidth - 1) {   // clamped at the left edge: (a, next)
+            plan.pairIndex[i] = plan.left[i];
+            plan.pairWeight[i] = 256;
+        } else {                                    // clamped at the right edge: (previous, a)
+            plan.pairIndex[i] = plan.left[i] - 1;
+            plan.pairWeight[i] = 256u << 16;
+        }
+    }
+    plan.scalarOnly = request.scalarOnly;
     interpolationAxis(request.srcY0, request.srcY1, request.dstHeight, dstHeight, samples);
     bilinearAxis(samples, srcHeight, request.sharpen, plan.top, plan.bottom, plan.rowWeight);
     if (!pool) {

@@ -134,6 +134,40 @@ TEST(Scale, PoolBilinearEqualsCallerBilinearBitForBit) {
     gfx::stopWorkers(pool);
 }
 
+TEST(Scale, BilinearVectorLoopsGiveTheScalarBits) {
+    struct Case {
+        int32_t w, h;
+        Rect rect;
+        int32_t dw, dh;
+    } cases[] = {
+        {64, 9, wholeRect(64, 9), 97, 13},            // growing; a tail after the groups of four
+        {64, 9, wholeRect(64, 9), 17, 5},             // shrinking
+        {33, 7, {-730, -300, 4100, 900}, 123, 31},    // clamped at both edges of both axes
+        {33, 7, {3200, 600, 0, 0}, 45, 9},            // reversed
+        {2, 2, wholeRect(2, 2), 37, 3},
+        {1, 3, wholeRect(1, 3), 13, 7},               // one column: no pair to load
+        {255, 1, {5050, 0, 12345, 0}, 301, 1},
+    };
+    for (const Case& c : cases)
+        for (bool sharpen : {false, true}) {
+            Pixels image = noise(c.w, c.h, uint32_t(c.w * 31 + c.dw));
+            gfx::ScaleRequest q;
+            q.method = gfx::SCALE_BILINEAR;
+            q.srcX0 = c.rect.x0;
+            q.srcY0 = c.rect.y0;
+            q.srcX1 = c.rect.x1;
+            q.srcY1 = c.rect.y1;
+            q.dstWidth = c.dw * 100;
+            q.dstHeight = c.dh * 100;
+            q.sharpen = sharpen;
+            Pixels vector(size_t(c.dw * c.dh)), scalar(size_t(c.dw * c.dh));
+            ASSERT_EQ(gfx::scalePixels(image.data(), c.w, c.h, q, vector.data(), nullptr), 0);
+            q.scalarOnly = true;
+            ASSERT_EQ(gfx::scalePixels(image.data(), c.w, c.h, q, scalar.data(), nullptr), 0);
+            EXPECT_EQ(vector, scalar) << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh << " sharpen " << sharpen;
+        }
+}
+
 TEST(Scale, BicubicHandChecked) {
     struct Case {
         int32_t w;
