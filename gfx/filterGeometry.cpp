@@ -26,6 +26,8 @@ consteval std::array<std::array<uint8_t, 4>, 24> makeOrderings() {
 constexpr std::array<std::array<uint8_t, 4>, 24> ORDERINGS = makeOrderings();
 static_assert(ORDERINGS[0][3] == 3 && ORDERINGS[23][0] == 3 && ORDERINGS[23][3] == 0);
 
+constexpr int32_t MAX_SCATTER_PASSES = 128;
+
 uint32_t& outAt(FilterJob& job, int64_t x, int64_t y) { return job.out[y * job.width + x]; }
 
 // floor(sqrt(v)) for 0 <= v < 2^62.
@@ -46,12 +48,13 @@ int filterCopy(FilterJob& job) {
 
 // 10: p / 2 passes; in each, every whole 2 × 2 block (from the rectangle's top left corner) gets
 // its four colours reordered by one of the 24 orderings drawn from the random source; A stays.
-// Even passes walk the blocks from the top left, odd passes from the bottom right.
+// Even passes walk the blocks from the top left, odd passes from the bottom right. At most
+// MAX_SCATTER_PASSES passes (the command allows p <= 256).
 int filterScatter(FilterJob& job) {
     copyRectToOut(job);
     const RandomSource& random = job.args->random;
     assert(random.next && "scatter needs a random source");
-    const int32_t passes = job.args->value / 2;
+    const int32_t passes = std::min(job.args->value / 2, MAX_SCATTER_PASSES);
     const int64_t blocksX = job.width / 2, blocksY = job.height / 2, blockCount = blocksX * blocksY;
     for (int32_t pass = 0; pass < passes && blockCount > 0; pass++) {
         for (int64_t n = 0; n < blockCount; n++) {

@@ -226,6 +226,31 @@ TEST(FilterGeometry, SwirlOfZeroIsTheIdentity) {
     EXPECT_EQ(pixelsOf(o), noise(7, 5, 3));
 }
 
+TEST(FilterGeometry, EveryFilterOnOnePixelAndThinImages) {
+    // every code with small, odd and extreme values on images one pixel wide or high, into another
+    // object: the result has the rectangle's size and the source is untouched
+    const int codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 30, 38, 39, 40};
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {1, 5}, {5, 1}, {2, 3}};
+    Replay replay{{5, 17, 23, 2}};
+    for (int code : codes)
+        for (Size size : sizes)
+            for (int32_t p : {0, 1, 7, -3, 1000000, INT32_MIN, INT32_MAX}) {
+                const Pixels image = noise(size.w, size.h, uint32_t(code));
+                gfx::CgObject src = makeObject(size.w, size.h, image, 1);
+                gfx::CgObject dst;
+                gfx::FilterArgs args;
+                args.value = p;
+                args.value2 = -p;
+                args.random = {Replay::draw, &replay};
+                ASSERT_EQ(gfx::applyFilter(code, src, {0, 0, size.w - 1, size.h - 1}, args, dst), 0);
+                EXPECT_EQ(dst.width, size.w) << "code " << code << " p " << p;
+                EXPECT_EQ(dst.height, size.h);
+                EXPECT_EQ(pixelsOf(src), image) << "code " << code << " p " << p;
+            }
+}
+
 TEST(FilterGeometry, UnknownCodesAreReported) {
     testsupport::EngineScope scope;
     gfx::CgObject o = makeObject(2, 1, numbered(2, 1));
