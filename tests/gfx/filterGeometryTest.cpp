@@ -242,7 +242,7 @@ TEST(FilterGeometry, EveryFilterOnOnePixelAndThinImages) {
                 gfx::CgObject dst;
                 gfx::FilterArgs args;
                 args.value = p;
-                args.value2 = -p;
+                args.value2 = p == INT32_MIN ? INT32_MAX : -p;
                 args.random = {Replay::draw, &replay};
                 ASSERT_EQ(gfx::applyFilter(code, src, {0, 0, size.w - 1, size.h - 1}, args, dst), 0);
                 EXPECT_EQ(dst.width, size.w) << "code " << code << " p " << p;
