@@ -47,7 +47,38 @@ template <int MODE> ZT_AVX2 inline __m256i blend16(__m256i s, __m256i d) {
     return d;
 }
 
-// The kinds; K is ROW_OPAQUE or ROW_ALPHA, FULL the opacity version.
+// Mode 0 with alpha, the busiest routine: t = A_s (or (o·A_s) >> 8) and
+// d <- ((d·(256 - t)) >> 8) + ((s·(t + 1)) >> 8). A channel unpacked above a zero byte is x·256, so
+// the high half of its product with a 16-bit factor is exactly (x·factor) >> 8.
+template <bool FULL> ZT_AVX2 void normalAlphaRow(uint32_t* dst, const uint32_t* src, const uint32_t* mask, int count,
+                                                 const RowParams& p) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(256);
+    const __m256i o8 = _mm256_set1_epi16(static_cast<int16_t>(p.opacity << 8));
+    // the alpha bytes of pixels 0, 1 (low half) and 2, 3 (high half) of each 128-bit lane, widened
+    const __m256i alphaLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,
+                                              3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i alphaHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,
+                                               11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = load8(src + i), d = load8(dst + i);
+        __m256i tLow = _mm256_shuffle_epi8(s, alphaLow), tHigh = _mm256_shuffle_epi8(s, alphaHigh);
+        if constexpr (!FULL) {
+            tLow = _mm256_mulhi_epu16(tLow, o8);
+            tHigh = _mm256_mulhi_epu16(tHigh, o8);
+        }
+        const __m256i low = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_sub_epi16(full, tLow)),
+                                             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), _mm256_add_epi16(tLow, one)));
+        const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_sub_epi16(full, tHigh)),
+                                              _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), _mm256_add_epi16(tHigh, one)));
+        store8(dst + i, _mm256_blendv_epi8(_mm256_packus_epi16(low, high), d, alphaBytes));
+    }
+    if (i < count) scalarRowRoutine(ROW_ALPHA, BLEND_NORMAL, FULL)(dst + i, src + i, mask ? mask + i : nullptr, count - i, p);
+}
+
+// The other kinds; K is ROW_OPAQUE or ROW_ALPHA, FULL the opacity version.
 template <int MODE, int K, bool FULL> ZT_AVX2 void vectorRow(uint32_t* dst, const uint32_t* src, const uint32_t* mask,
                                                              int count, const RowParams& p) {
     const __m256i zero = _mm256_setzero_si256();
@@ -63,12 +94,6 @@ template <int MODE, int K, bool FULL> ZT_AVX2 void vectorRow(uint32_t* dst, cons
             if constexpr (K == ROW_OPAQUE) {
                 const __m256i b = blend16<MODE>(s16, d16);
                 halves[h] = FULL ? b : mix16(d16, b, o);
-            } else if constexpr (MODE == BLEND_NORMAL) {
-                __m256i t = spreadAlpha(s16);
-                if constexpr (!FULL) t = _mm256_srli_epi16(_mm256_mullo_epi16(t, o), 8);
-                const __m256i kept = _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(256), t)), 8);
-                const __m256i added = _mm256_srli_epi16(_mm256_mullo_epi16(s16, _mm256_add_epi16(t, one)), 8);
-                halves[h] = _mm256_add_epi16(kept, added);
             } else {
                 __m256i w = _mm256_add_epi16(spreadAlpha(s16), one);
                 if constexpr (!FULL) w = _mm256_srli_epi16(_mm256_mullo_epi16(w, o), 8);
@@ -108,7 +133,7 @@ RowRoutine avx2RowRoutine(RowKind kind, int mode, bool full) {
     }
     if (kind == ROW_ALPHA) {
         switch (mode) {
-        case BLEND_NORMAL: return full ? vectorRow<BLEND_NORMAL, ROW_ALPHA, true> : vectorRow<BLEND_NORMAL, ROW_ALPHA, false>;
+        case BLEND_NORMAL: return full ? normalAlphaRow<true> : normalAlphaRow<false>;
         case BLEND_ADD: return full ? vectorRow<BLEND_ADD, ROW_ALPHA, true> : vectorRow<BLEND_ADD, ROW_ALPHA, false>;
         case BLEND_SCREEN: return full ? vectorRow<BLEND_SCREEN, ROW_ALPHA, true> : vectorRow<BLEND_SCREEN, ROW_ALPHA, false>;
         default: return nullptr;
