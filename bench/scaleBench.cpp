@@ -69,7 +69,9 @@ int runScaleJobs() {
     // the same job with its rows on the worker pool (method 41), for the record
     gfx::PixelWorkerPool pool;
     double poolBest = 0;
+    int workerCount = 0;
     if (gfx::startWorkers(pool, gfx::DEFAULT_MAX_WORKERS) == 0) {
+        workerCount = pool.workerCount;
         gfx::ScaleRequest onPool = request;
         onPool.method = gfx::SCALE_BILINEAR_POOL;
         poolBest = bench::bestSeconds(ROUNDS, [&] {
@@ -83,7 +85,7 @@ int runScaleJobs() {
     }
     const double pixels = double(DST_WIDTH) * DST_HEIGHT;
     std::printf("blend-scale-bilinear zethra: %.3f ms (%.2f ns/pixel)\n", oursBest * 1e3, oursBest * 1e9 / pixels);
-    std::printf("blend-scale-bilinear-pool zethra: %.3f ms (%d workers)\n", poolBest * 1e3, pool.workerCount);
+    std::printf("blend-scale-bilinear-pool zethra: %.3f ms (%d workers)\n", poolBest * 1e3, workerCount);
     std::printf("blend-scale-bilinear pixman: %.3f ms (%.2f ns/pixel)\n", pixmanBest * 1e3, pixmanBest * 1e9 / pixels);
     std::printf("blend-scale-bilinear ratio: %.2f (goal <= 1.0)\n", oursBest / pixmanBest);
     return 0;
