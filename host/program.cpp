@@ -1,5 +1,6 @@
 // The program: command line, instance guards, start, main loop, shut-down and restart.
 #include "gfx/codecs.h"
+#include "gfx/workers.h"
 #include "host/hostLocal.h"
 #include "script/errors.h"
 
@@ -154,6 +155,7 @@ int shutdownEngine() {
     HostState& h = e.host;
     // 1. threads end first (sound, pixel workers: with their subsystems)
     stopFrameThread();
+    gfx::stopWorkers(e.gfx.workers);
     // players, devices, menus, fonts: with their subsystems
     for (int i = MAX_WINDOWS - 1; i >= 0; i--)
         if (platform::windowExists(e.platform, i)) platform::destroyWindow(e.platform, i);

@@ -5,6 +5,8 @@
 
 #include "buildSettings.h"
 #include "fs/fs.h"
+#include "gfx/pixelTables.h"
+#include "gfx/workers.h"
 #include "host/hostLocal.h"
 #include "persist/userConfig.h"
 #include "script/errors.h"
@@ -137,7 +139,8 @@ int startEngine() {
 
     // 10. compiler link (development support; not yet)
 
-    // 11. lookup tables, once per process (evaluator, pixel operations, text: not yet)
+    // 11. lookup tables, once per process (evaluator, text: not yet)
+    e.gfx.tables = gfx::buildPixelTables();
     h.tablesBuilt = true;
 
     // 12. writable game folder
@@ -184,7 +187,12 @@ int startEngine() {
         return 1;
     }
 
-    // 26.-27. pixel workers and the sound thread (not yet)
+    // 26. pixel workers (the sound thread: not yet)
+    if (gfx::startWorkers(e.gfx.workers, e.config.maxWorkers) < 0) {
+        closeWindow(0);
+        return 1;
+    }
+    h.renderWorkerCount = static_cast<uint8_t>(e.gfx.workers.workerCount);
 
     // 28. the frame thread
     if (h.threadedFrameLoop) startFrameThread();
