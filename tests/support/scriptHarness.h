@@ -34,6 +34,12 @@ struct ScriptRunOptions {
     std::vector<std::pair<std::string, std::string>> files;  // extra files written into the game folder
 };
 
+inline ScriptRunOptions withFrames(int64_t frameLimit) {
+    ScriptRunOptions o;
+    o.frameLimit = frameLimit;
+    return o;
+}
+
 struct ScriptRun {
     TempDir dir;                            // the game folder
     // ---- after compiling
