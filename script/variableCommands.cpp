@@ -58,7 +58,7 @@ uint8_t typeOf(int32_t number) {
     if (number < 0) return VAR_UNDEFINED;
     if (number < FIRST_USER_VARIABLE) return systemVariableType(number);
     const VariableRecord* r = userVariable(number);
-    return r ? r->varType : VAR_UNDEFINED;
+    return r ? r->varType : static_cast<uint8_t>(VAR_UNDEFINED);
 }
 
 bool elementInside(const VariableRecord& r, int64_t element) {
