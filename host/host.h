@@ -124,6 +124,9 @@ struct HostState {
     bool firstFrameShown = false;
     bool quitPosted = false;                // the main loop ends after this pass
     uint32_t lastPeriodMs = 0;              // whole milliseconds of the last frame period (for tests)
+    uint32_t framesThisSecond = 0;          // frame statistics: frames of the current statistics second
+    uint32_t framesLastSecond = 0;          // frames of the previous one
+    uint32_t statisticsSecondStart = 0;     // ms, when the current statistics second began
 };
 
 // ---- process

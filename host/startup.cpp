@@ -134,7 +134,9 @@ int startEngine() {
 
     // 10. compiler link (development support; not yet)
 
-    // 11. lookup tables, once per process (evaluator, pixel operations, text: not yet)
+    // 11. lookup tables, once per process (evaluator, pixel operations, text: not yet); the random
+    // generator seeded with the millisecond clock and the text record emptied
+    script::initRuntimeState(platform::nowMs(e.platform.clock));
     h.tablesBuilt = true;
 
     // 12. writable game folder
