@@ -25,15 +25,24 @@ void runTask(host::Engine& e, TaskRecord& t) {
     TaskState& ts = e.tasks;
     host::HostState& h = e.host;
     const bool development = e.scripts.config.developmentMode != 0;
+    // the instruction this turn ran last, in the script it belongs to
+    int32_t last = -1, lastScript = t.scriptNumber;
+    const int32_t* lastLines = t.lineNumbers;
     for (;;) {
         const int32_t i = t.nextInstruction;
         if (!t.handlerTables || !instructionInScript(t, i)) {
-            // The instruction before the jump (or the last one run) led outside the script.
-            reportInstructionOutsideScript(t.scriptNumber, i, lineOfInstruction(t, ts.currentInstruction));
+            // named by the instruction that led there: the jump, or else the one before
+            if (last >= 0)
+                reportInstructionOutsideScript(lastScript, i, lastLines ? lastLines[last] : 0);
+            else
+                reportInstructionOutsideScript(t.scriptNumber, i, lineOfInstruction(t, i - 1));
             return;
         }
         t.nextInstruction = i + 1;
         ts.currentInstruction = i;
+        last = i;
+        lastScript = t.scriptNumber;
+        lastLines = t.lineNumbers;
         const int table = (h.runWhileInactive || !h.pausedInactive) ? 1 : 0;
         const uint8_t result = static_cast<uint8_t>(t.handlerTables[table][i]());
         ts.lastHandlerResult = result;

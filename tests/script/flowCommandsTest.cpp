@@ -123,6 +123,7 @@ TEST(Scheduler, RunningPastTheLastInstructionStopsWith900060) {
     ASSERT_TRUE(run.hasError(900060)) << run.report();
     EXPECT_NE(run.errorLines[0].find("main.zs"), std::string::npos) << run.errorLines[0];
     EXPECT_NE(run.errorLines[0].find("(1)"), std::string::npos) << run.errorLines[0];   // the index past the end
+    EXPECT_NE(run.errorLines[0].find("main.zs]の 2 行目"), std::string::npos) << run.errorLines[0];  // the WAIT's line
     EXPECT_EQ(run.frames, 2u);
 }
 
