@@ -2,6 +2,7 @@
 // program. Every stack keeps at most 63 open entries; jump targets written by the compiler are
 // read only from descriptors the instruction really has.
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "host/engine.h"
@@ -77,8 +78,11 @@ int cmdGoto() {
     const uint32_t length = descriptorLength(d);
     if (length >= RESOLVED_LABEL_BASE) {
         index = length - RESOLVED_LABEL_BASE;
-        if (static_cast<uint64_t>(index) >= e.scripts.labels.size())
-            return reportScriptError(108180, 1, "#" + std::to_string(index));
+        if (static_cast<uint64_t>(index) >= e.scripts.labels.size()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "#%lld", static_cast<long long>(index));
+            return reportScriptError(108180, 1, name);
+        }
     } else {
         const uint8_t* code;
         uint32_t codeLength;

@@ -3,6 +3,8 @@
 // observed through the frames they take, the error lines and the task records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/scriptHarness.h"
 
 namespace {
@@ -132,8 +134,13 @@ namespace {
 // A chain of `levels` subroutines D1 -> D2 -> ...; the deepest records the call depth.
 std::string callChain(int levels) {
     std::string s = "global int depth = 0\nSYSTEM_START:\n    call D1\n    EXIT\n";
-    for (int k = 1; k < levels; k++) s += "D" + std::to_string(k) + ":\n    call D" + std::to_string(k + 1) + "\n    return\n";
-    s += "D" + std::to_string(levels) + ":\n    TASK_INFO result=depth callDepth\n    return\n";
+    char line[96];
+    for (int k = 1; k < levels; k++) {
+        std::snprintf(line, sizeof line, "D%d:\n    call D%d\n    return\n", k, k + 1);
+        s.append(line);
+    }
+    std::snprintf(line, sizeof line, "D%d:\n    TASK_INFO result=depth callDepth\n    return\n", levels);
+    s.append(line);
     return s;
 }
 
