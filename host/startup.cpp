@@ -13,6 +13,7 @@
 #include "script/objectTree.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
+#include "script/variables.h"
 
 namespace host {
 
@@ -139,8 +140,10 @@ int startEngine() {
 
     // 10. compiler link (development support; not yet)
 
-    // 11. lookup tables, once per process (evaluator, text: not yet)
+    // 11. lookup tables, once per process (evaluator, text: not yet); the random generator seeded
+    // with the millisecond clock and the text record emptied
     e.gfx.tables = gfx::buildPixelTables();
+    script::initRuntimeState(platform::nowMs(e.platform.clock));
     h.tablesBuilt = true;
 
     // 12. writable game folder
@@ -181,7 +184,10 @@ int startEngine() {
         closeWindow(0);
         return 1;
     }
-    // variable definitions ztbin\ztv.zbn (variables; not yet)
+    if (script::loadVariableDefinitions() < 0) {   // ztbin\ztv.zbn: the variables of scope 1 and 3
+        closeWindow(0);
+        return 1;
+    }
     if (script::loadLabels() < 0 || script::startSystemTask() < 0) {
         closeWindow(0);
         return 1;

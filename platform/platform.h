@@ -70,6 +70,9 @@ int writeFileAtomic(const std::string& path, const void* data, size_t size);
                                                                  // failure the old file stays and no temp file remains;
                                                                  // a replaced file keeps its mode, a new one gets 0644
                                                                  // less the umask
+int appendFile(const std::string& path, const void* data, size_t size);
+                                                                 // appends to the file (created 0644 less the umask
+                                                                 // when missing); every write and the close checked
 int listDirectory(const std::string& path, std::vector<std::string>& names);  // names without "." and ".."
                                                                  // replaces names, sorted by bytes
 int makeDirectory(const std::string& path);                      // one level; 0 when it already exists

@@ -423,10 +423,10 @@ constexpr CatalogueArg FONT_INFO_ARGS[] = {
     arg(18, "result", INT),
 };
 
-// FRAME_RATE_SET (28): frames per second and frame skipping. A rate of 0 would divide by zero in
-// the frame pacing, so the rate is range-checked to 1..1024.
+// FRAME_RATE_SET (28): frames per second and frame skipping. A rate below 1 would divide by zero
+// in the frame pacing: it is refused (101010) and the rate stays.
 constexpr CatalogueArg FRAME_RATE_SET_ARGS[] = {
-    arg(0, "fps", INT, RANGE_1_1024),
+    arg(0, "fps", INT, RANGE_POSITIVE),
     arg(1, "frameSkip", INT),
 };
 

@@ -188,6 +188,16 @@ int writeFileAtomic(const std::string& path, const void* data, size_t size) {
     return 0;
 }
 
+int appendFile(const std::string& path, const void* data, size_t size) {
+    if (path.empty() || path.back() == '/') return -EISDIR;
+    if (size > 0 && !data) return -EINVAL;
+    int fd = sys.open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return errnoOr(EIO);
+    int rc = writeAll(fd, data, size);
+    if (sys.close(fd) != 0 && rc == 0) rc = errnoOr(EIO);
+    return rc;
+}
+
 int listDirectory(const std::string& path, std::vector<std::string>& names) {
     names.clear();
     int fd = sys.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);

@@ -150,7 +150,7 @@ TEST(CatalogueArguments, SelectedArgumentsAsTheCommandsUseThem) {
         {"LOOP", 1, VALUE_NONE, RANGE_NONE, false},          // argument slot 2: the END_LOOP index
         {"SYSTEM_PARAM_SET", 3, VALUE_INT, RANGE_NONE, false},
         {"SYSTEM_PARAM_SET", 123, VALUE_INT, RANGE_NONE, false},
-        {"FRAME_RATE_SET", 0, VALUE_INT, RANGE_1_1024, false},  // a rate of 0 would divide by zero
+        {"FRAME_RATE_SET", 0, VALUE_INT, RANGE_POSITIVE, false},  // a rate below 1 would divide by zero
         {"SOUND_SET", 10, VALUE_INT, RANGE_0_256, false},
         {"SOUND_SET", 11, VALUE_INT, RANGE_0_512, false},
         {"SOUND_SET", 12, VALUE_INT, RANGE_0_512, false},
