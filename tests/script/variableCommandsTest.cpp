@@ -340,7 +340,9 @@ TEST(VarOperateTest, ResizeByOperator) {
         } else {
             EXPECT_EQ(rc, -1);
             EXPECT_EQ(p.var(A).elementCount, 4u);
-            if (c.error > 0) EXPECT_EQ(p.reported(), c.error);
+            if (c.error > 0) {
+                EXPECT_EQ(p.reported(), c.error);
+            }
         }
     }
 }

@@ -23,6 +23,11 @@ struct Entry {
     std::string textCode;
 };
 
+Entry entry(uint8_t scope, uint8_t storageClass, uint16_t script, uint16_t number, uint8_t type,
+            std::vector<uint32_t> dims, int64_t intValue = 0, double realValue = 0, std::string textCode = "") {
+    return Entry{scope, storageClass, script, number, type, std::move(dims), intValue, realValue, std::move(textCode)};
+}
+
 std::string definitionFile(const std::vector<Entry>& entries, int count = -1) {
     Bytes o;
     o.raw("ZTV-TEST").u16(static_cast<uint32_t>(count < 0 ? int(entries.size()) : count));
@@ -37,11 +42,11 @@ std::string definitionFile(const std::vector<Entry>& entries, int count = -1) {
 }
 
 const std::vector<Entry> SAMPLE = {
-    {1, 1, 0, 1000, script::VAR_INT, {3}, 7},
-    {3, 2, 0, 1001, script::VAR_REAL, {2, 2}, 0, 1.5},
-    {1, 3, 0, 1002, script::VAR_STRING, {}, 0, 0, M("hi") + M("!") + op('+')},
-    {2, 1, 0, 1003, script::VAR_INT, {}, 4},     // script 0's own variable
-    {2, 1, 5, 1004, script::VAR_INT, {}, 5},     // another script's
+    entry(1, 1, 0, 1000, script::VAR_INT, {3}, 7),
+    entry(3, 2, 0, 1001, script::VAR_REAL, {2, 2}, 0, 1.5),
+    entry(1, 3, 0, 1002, script::VAR_STRING, {}, 0, 0, M("hi") + M("!") + op('+')),
+    entry(2, 1, 0, 1003, script::VAR_INT, {}, 4),     // script 0's own variable
+    entry(2, 1, 5, 1004, script::VAR_INT, {}, 5),     // another script's
 };
 
 struct DefinitionsTest : ::testing::Test {
@@ -69,7 +74,7 @@ TEST_F(DefinitionsTest, StartUpDefinesScopesOneAndThree) {
 }
 
 TEST_F(DefinitionsTest, LoadingAScriptDefinesItsVariables) {
-    serve(script::VARIABLE_FILE, definitionFile({{2, 1, 1, 1010, script::VAR_INT, {2}, 9}}));
+    serve(script::VARIABLE_FILE, definitionFile({entry(2, 1, 1, 1010, script::VAR_INT, {2}, 9)}));
     ASSERT_EQ(script::loadVariableDefinitions(), 0);
     // a second script in the list, loaded through the loader
     p.s.scope->scripts.scriptCount = 2;
@@ -100,16 +105,16 @@ TEST_F(DefinitionsTest, ResetAppliesTheSelectedClassesAgain) {
 }
 
 TEST_F(DefinitionsTest, TooManyDimensionsAndNumbersOutsideTheTable) {
-    Entry nine{1, 1, 0, 1000, script::VAR_INT, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 0};
+    Entry nine = entry(1, 1, 0, 1000, script::VAR_INT, {1, 1, 1, 1, 1, 1, 1, 1, 1});
     EXPECT_EQ(load(definitionFile({nine})), -1);
     EXPECT_EQ(p.reported(), 900070);
-    Entry beyond{1, 1, 0, 2001, script::VAR_INT, {}, 0};   // the table has 2001 records
+    Entry beyond = entry(1, 1, 0, 2001, script::VAR_INT, {});   // the table has 2001 records
     EXPECT_EQ(load(definitionFile({SAMPLE[0], beyond})), -1);
     EXPECT_EQ(p.reported(), 900070);
-    Entry system{1, 1, 0, 15, script::VAR_INT, {}, 0};
+    Entry system = entry(1, 1, 0, 15, script::VAR_INT, {});
     EXPECT_EQ(load(definitionFile({system})), -1);
     EXPECT_EQ(p.reported(), 900070);
-    Entry huge{1, 1, 0, 1000, script::VAR_INT, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0};
+    Entry huge = entry(1, 1, 0, 1000, script::VAR_INT, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
     EXPECT_EQ(load(definitionFile({huge})), -1);
     EXPECT_EQ(p.reported(), 101100);
 }
