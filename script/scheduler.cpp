@@ -60,7 +60,12 @@ int runTasks(ObjectNode* group) {
     host::Engine& e = host::engine();
     TaskState& ts = e.tasks;
     const size_t base = ts.walk.size();
-    for (ObjectNode* c = group->lastChild; c; c = c->prevSibling) ts.walk.push_back(c);
+    try {
+        for (ObjectNode* c = group->lastChild; c; c = c->prevSibling) ts.walk.push_back(c);
+    } catch (const std::bad_alloc&) {
+        ts.walk.resize(base);
+        return reportError(100010, 1);
+    }
     const size_t end = ts.walk.size();
     for (size_t k = base; k < end; k++) {
         ObjectNode* child = ts.walk[k];

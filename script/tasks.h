@@ -133,7 +133,7 @@ int startSystemTask();
 // One pass over the children of a task-tree group, highest order value first (equal orders: the
 // later-created task first); each runnable task executes handlers until one yields or the stop
 // flag is set. Tasks created during the pass run from the next pass; tasks ended during it are
-// not visited again. Always 0.
+// not visited again. 0, or -1 after 100010 (no memory for the walk).
 int runTasks(ObjectNode* group);
 // Runs the scheduler passes of one frame: another pass while a task asked for one. Nonzero when
 // the frame must end at once (the stop flag). The run-again threshold set in one pass reaches the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "script/objectTree.h"
+#include "script/runtimeTestSupport.h"
 #include "script/tasks.h"
 #include "support/scriptHarness.h"
 
@@ -206,4 +207,75 @@ TEST(Scheduler, ARestartedTaskStartsAfreshAtTheLabel) {
     EXPECT_EQ(t->callDepth, 0);
     EXPECT_EQ(t->loopDepth, 0);
     EXPECT_EQ(t->taskIntParams[0], 4);
+}
+
+TEST(Scheduler, MillisecondWaitHoldsAcrossTheClockWrap) {
+    // the wait ends 100 ms later even though its end time wrapped past 0
+    ScriptRun run;
+    testsupport::ScriptRunOptions options;
+    options.clockStart = 0xFFFFFFFFu - 40;
+    ASSERT_TRUE(run.run("SYSTEM_START:\n    WAIT ms=100\n    EXIT\n", options)) << run.report();
+    EXPECT_TRUE(run.exitReached) << run.report();
+    EXPECT_GE(run.frames, 7u);
+    EXPECT_LE(run.frames, 9u);
+}
+
+TEST(Scheduler, DevelopmentModeCountsInstructions) {
+    ScriptRun run;
+    testsupport::ScriptRunOptions options;
+    options.projectSettings = "developmentMode = 1\n";
+    ASSERT_TRUE(run.run("SYSTEM_START:\n    loop 3000\n        WAIT frames=0\n    endloop\n    EXIT\n", options))
+        << run.report();
+    EXPECT_TRUE(run.exitReached) << run.report();
+    EXPECT_EQ(run.engine->tasks.instructionCounter, 6002u);
+    // the cursor stays in one corner: no question is asked
+    EXPECT_EQ(run.stderrText.find("zethra: message:"), std::string::npos) << run.report();
+}
+
+TEST(CornerCheck, AllFourCornersAskToStop) {
+    struct Case {
+        const char* answer;
+        uint8_t stop;
+    };
+    for (const Case& c : {Case{"yes", 1}, Case{"no", 0}}) {
+        testsupport::EngineScope scope;
+        scope->platform.answers = {c.answer};
+        host::WindowRecord& w0 = scope->host.windows[0];
+        w0.width = 800;
+        w0.height = 600;
+        struct Point {
+            int x, y;
+            uint8_t flags;
+        };
+        // the corners are 9 pixels wide; the centre and points just outside count for nothing
+        const Point points[] = {{9, 9, 0}, {400, 300, 0}, {8, 8, 1}, {790, 590, 1}, {0, 591, 3},
+                                {791, 0, 7}, {799, 599, 0}};
+        for (const Point& p : points) {
+            w0.mouseX = p.x;
+            w0.mouseY = p.y;
+            script::cornerCheck();
+            EXPECT_EQ(scope->tasks.cornerFlags, p.flags) << p.x << "," << p.y;
+        }
+        EXPECT_EQ(scope->host.stopRequested, c.stop) << c.answer;
+    }
+}
+
+TEST(PauseWrapper, YieldsOnTheSameInstructionWhilePaused) {
+    rtest::ScriptScope s;
+    ASSERT_EQ(s.load(rtest::commandsWith(121, {{104, {"WAIT", {{"frames", 0, 0}, {"ms", 0, 0}}}}}),
+                     {{104, {{0, 1, 0, rtest::B(5)}}, 0, 1}}),
+              0);
+    s.scope->host.runWhileInactive = 0;
+    s.scope->host.windows[0].active = 0;
+    s.at(0);
+    s.task.nextInstruction = 1;
+    EXPECT_EQ(script::pauseWrapper(), 1);
+    EXPECT_EQ(s.task.nextInstruction, 0);   // the instruction runs again after the pause
+    EXPECT_EQ(s.task.waitFrames, 0u);
+    EXPECT_EQ(s.scope->host.pausedInactive, 1);
+    s.scope->host.windows[0].active = 1;
+    s.task.nextInstruction = 1;
+    EXPECT_EQ(script::pauseWrapper(), -1);  // the pause is over: WAIT runs and yields
+    EXPECT_EQ(s.task.waitFrames, 5u);
+    EXPECT_EQ(s.scope->host.pausedInactive, 0);
 }

@@ -113,6 +113,7 @@ bool ScriptRun::run(const std::vector<ScriptSource>& sources, const ScriptRunOpt
     h.options.virtualClock = true;
     h.options.frameLimit = options.frameLimit;
     h.options.answers = options.answers;
+    engine->platform.clock.virtualNow = options.clockStart;
     {
         StderrCapture capture(stderrText);
         if (prepareProcess(*engine, dir) < 0) {

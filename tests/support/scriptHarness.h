@@ -32,6 +32,7 @@ struct ScriptRunOptions {
     int64_t frameLimit = 600;               // frame steps at most (the program's --frames)
     std::vector<std::string> answers;       // message box answers (the program's --answer)
     std::vector<std::pair<std::string, std::string>> files;  // extra files written into the game folder
+    uint32_t clockStart = 0;                // the virtual millisecond clock at start-up
 };
 
 inline ScriptRunOptions withFrames(int64_t frameLimit) {
