@@ -131,6 +131,16 @@ static_assert(FIRST_REAL_SELECTOR + std::size(REAL_FUNCTIONS) == RANDOM_SELECTOR
 
 bool isIntegerExpression(int exprType) { return exprType == 1 || exprType == 3; }
 
+// A bound of MATH 20: an integer expression exactly (a double cannot hold every 64-bit bound), a
+// real one truncated; 0 when not given.
+int64_t rawBound(int slot) {
+    EvalState& st = ev();
+    if (!slot || !st.argRaw[slot]) return 0;
+    if (isIntegerExpression(st.argExprType[slot]))
+        return evalInteger(st.argExprType[slot], st.argRaw[slot], st.argLength[slot]);
+    return doubleToInt(rawReal(slot));
+}
+
 // MATH (60): a function of x (argument 1) and y (argument 2), or of the text (argument 3), into the
 // variable of argument 0; the first selector given (4..22) decides
 int cmdMath() {
@@ -162,11 +172,10 @@ int cmdMath() {
         return storeRealResult(varNo, element, r) < 0 ? -1 : 0;
     }
     if (selector == RANDOM_SELECTOR) {
-        double x = rawReal(xSlot);
+        int64_t lo = rawBound(xSlot), hi = 0;
+        if (!lastEvaluationFailed()) hi = rawBound(ySlot);
         if (lastEvaluationFailed()) return -1;
-        double y = rawReal(ySlot);
-        if (lastEvaluationFailed()) return -1;
-        value = randomBetween(host::engine().runtime.random, doubleToInt(x), doubleToInt(y));
+        value = randomBetween(host::engine().runtime.random, lo, hi);
     } else {
         const char* text = textSlot ? st.argStr[textSlot].get() : "";
         size_t length = textSlot ? static_cast<size_t>(st.argStrLength[textSlot]) : 0;
