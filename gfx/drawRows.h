@@ -26,7 +26,7 @@ enum RowForm : uint8_t { FORM_SCALAR = 0, FORM_AVX2 = 1 };
 struct RowParams {
     const PixelTables* tables = nullptr;    // the built tables
     int opacity = FULL_OPACITY;             // 0..256
-    const int32_t* weights = nullptr;       // the draw's mask weight table (masked kinds only)
+    const int32_t* weights = nullptr;       // the draw's maskWeights table, entries <= 256 (masked kinds)
 };
 
 // Draws `count` source pixels onto dst; mask is the mask CG's row (masked kinds; its B bytes
@@ -43,7 +43,7 @@ RowRoutine rowRoutineInForm(RowForm form, RowKind kind, int mode, int opacity);
 // ---- the four kinds as plain calls on one row (tables built on demand; opacity clamped to 0..256)
 void drawRowsOpaque(uint32_t* dst, const uint32_t* src, int count, int mode, int opacity);
 void drawRowsAlpha(uint32_t* dst, const uint32_t* src, int count, int mode, int opacity);
-// The masked kinds take the weights from maskWeights (the opacity is part of them).
+// The masked kinds take the weights from maskWeights (at most 256; the opacity is part of them).
 void drawRowsMasked(uint32_t* dst, const uint32_t* src, const uint32_t* mask, int count, int mode,
                     const int32_t weights[MASK_WEIGHT_COUNT]);
 void drawRowsMaskedAlpha(uint32_t* dst, const uint32_t* src, const uint32_t* mask, int count, int mode,

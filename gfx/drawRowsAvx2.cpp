@@ -1,8 +1,8 @@
 // The AVX2 row forms, eight pixels a step, chosen at run time when the processor has AVX2. Each
 // gives exactly the bits of the scalar form: channels are widened to 16 bits, where every product
 // of the formulas fits (d·(256 - w) + B·w <= 255·256), and the row's tail goes to the scalar form.
-// Vector forms: mode 0 (opaque at partial opacity, alpha at both), modes 1 and 5 (opaque and alpha
-// at both), and the opaque full-opacity routines of modes 2, 3, 6, 7, 13 and 17.
+// Vector forms: mode 0 (opaque at partial opacity, alpha at both, masked), modes 1 and 5 (opaque
+// and alpha at both), and the opaque full-opacity routines of modes 2, 3, 6, 7, 13 and 17.
 #include <immintrin.h>
 
 #include "gfx/drawRowsLocal.h"
@@ -78,6 +78,30 @@ template <bool FULL> ZT_AVX2 void normalAlphaRow(uint32_t* dst, const uint32_t* 
     if (i < count) scalarRowRoutine(ROW_ALPHA, BLEND_NORMAL, FULL)(dst + i, src + i, mask ? mask + i : nullptr, count - i, p);
 }
 
+// Mode 0 masked: w = W[m] gathered per pixel, entries of 1 or less made 0 (which leaves d exactly
+// as it is), then d + ((w·(s - d)) >> 8) on B, G, R. Weights come from maskWeights (at most 256).
+ZT_AVX2 void normalMaskedRow(uint32_t* dst, const uint32_t* src, const uint32_t* mask, int count, const RowParams& p) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i lowByte = _mm256_set1_epi32(0xFF), one32 = _mm256_set1_epi32(1);
+    // the weights of pixels 0, 1 (low half) and 2, 3 (high half) of each 128-bit lane, per channel
+    const __m256i weightLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
+                                               0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m256i weightHigh = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                                8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const int* weights = reinterpret_cast<const int*>(p.weights);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = load8(src + i), d = load8(dst + i);
+        __m256i w = _mm256_i32gather_epi32(weights, _mm256_and_si256(load8(mask + i), lowByte), 4);
+        w = _mm256_and_si256(w, _mm256_cmpgt_epi32(w, one32));
+        const __m256i low = mix16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), _mm256_shuffle_epi8(w, weightLow));
+        const __m256i high = mix16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), _mm256_shuffle_epi8(w, weightHigh));
+        store8(dst + i, _mm256_blendv_epi8(_mm256_packus_epi16(low, high), d, alphaBytes));
+    }
+    if (i < count) scalarRowRoutine(ROW_MASKED, BLEND_NORMAL, true)(dst + i, src + i, mask + i, count - i, p);
+}
+
 // The other kinds; K is ROW_OPAQUE or ROW_ALPHA, FULL the opacity version.
 template <int MODE, int K, bool FULL> ZT_AVX2 void vectorRow(uint32_t* dst, const uint32_t* src, const uint32_t* mask,
                                                              int count, const RowParams& p) {
@@ -139,6 +163,7 @@ RowRoutine avx2RowRoutine(RowKind kind, int mode, bool full) {
         default: return nullptr;
         }
     }
+    if (kind == ROW_MASKED && mode == BLEND_NORMAL) return normalMaskedRow;
     return nullptr;
 }
 
