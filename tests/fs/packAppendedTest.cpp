@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fs/packTestSupport.h"
+#include "tools/ztcom/ztcom.h"
 
 namespace {
 
@@ -84,9 +85,10 @@ struct GameRun {
     std::string err;
 };
 
+// Runs a game to its end (the frame limit only guards against a game that never ends).
 GameRun runGame(const std::string& program, const std::string& gameFolder, const testsupport::TempDir& scratch) {
     std::string command = "XDG_RUNTIME_DIR=" + scratch.path + " " + program + " --game " + gameFolder +
-                          " --headless --virtual-clock --frames 20 2>" + scratch.file("err.txt");
+                          " --headless --virtual-clock --frames 600 2>" + scratch.file("err.txt");
     int rc = std::system(command.c_str());
     GameRun r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -94,11 +96,14 @@ GameRun runGame(const std::string& program, const std::string& gameFolder, const
     return r;
 }
 
-// The minimal game's compiled files, packed by the tool.
+// The compiled hello example (it greets three times into the debug log, then ends with EXIT),
+// packed by the tool.
 std::string packedGame(const testsupport::TempDir& work) {
     testsupport::TempDir source;
-    testsupport::writeMinimalGame(source);
     std::string err;
+    EXPECT_EQ(ztcom::compileProject(std::string(ZETHRA_SOURCE_DIR) + "/examples/hello", source.path,
+                                    ztcom::Options(), err), 0) << err;
+    std::remove(source.file("zethra.ini").c_str());   // only the compiled files go into the pack
     ztpack::CreateOptions options;
     options.recovery = true;
     EXPECT_EQ(ztpack::createPack(work.file("game.zpf"), source.path, options, err), 0) << err;
@@ -113,6 +118,9 @@ TEST(PackAppended, GameRunsFromAPackInTheGameFolder) {
     GameRun r = runGame(ZETHRA_BINARY, game.path, scratch);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    EXPECT_NE(testsupport::readFile(game.file("debuglog.txt")).find("hello: done after 3 greetings"),
+              std::string::npos) << "the packed game ran to its EXIT";
+    std::remove(game.file("debuglog.txt").c_str());
     // two packs with the same names stop the start with 104150
     ASSERT_EQ(std::system(("cp " + game.file("pac/game.zpf") + " " + game.file("again.zpf")).c_str()), 0);
     r = runGame(ZETHRA_BINARY, game.path, scratch);
@@ -128,6 +136,9 @@ TEST(PackAppended, GameRunsAppendedToTheProgram) {
     GameRun r = runGame(work.file("game"), empty.path, scratch);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    EXPECT_NE(testsupport::readFile(empty.file("debuglog.txt")).find("hello: done after 3 greetings"),
+              std::string::npos) << "the appended game ran to its EXIT";
+    std::remove(empty.file("debuglog.txt").c_str());
     // appending again replaces the pack instead of stacking a second one
     ASSERT_EQ(ztpack::appendPack(work.file("game"), pack, work.file("game2"), "", err), 0) << err;
     EXPECT_EQ(testsupport::readFile(work.file("game2")), testsupport::readFile(work.file("game")));
