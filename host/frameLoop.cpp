@@ -2,6 +2,7 @@
 #include "fs/fs.h"
 #include "host/hostLocal.h"
 #include "script/errors.h"
+#include "script/tasks.h"
 
 namespace host {
 
@@ -99,11 +100,10 @@ int frameStep() {
 
     // layer movies and input sampling come with their subsystems
 
-    // scheduler passes; while paused the script world does not move
+    // scheduler passes (another one while a task asks for it); while paused the script world
+    // does not move
     if (!checkInactivePause()) {
-        h.schedulerPassCounter++;
-        // the task scheduler runs here (not yet)
-        if (h.stopRequested) return 1;
+        if (script::runSchedulerPasses() != 0 || h.stopRequested) return 1;
     }
 
     bool render = !h.skipRenderNextFrame;

@@ -107,6 +107,7 @@ struct HostState {
     uint8_t closeRequested = 0;             // close command with close mode 0 (read by scripts)
     uint8_t minimizeRequest = 0;            // window number + 1 (system variable 118)
     uint8_t maximizeRequest = 0;            // window number + 1 (system variable 117)
+    uint8_t captionDoubleClicked = 0;       // window number + 1 (system variable 120)
     uint32_t pendingWindowMenuCommand = 0;  // 30001 after "Restore to Default Size" (variable 132)
     uint32_t pauseStartTime = 0;            // ms, when the pause began
     uint32_t pausedTotal = 0;               // ms paused in all (added to running game timers)

@@ -11,6 +11,7 @@
 #include "script/objectTree.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
+#include "script/variables.h"
 
 namespace host {
 
@@ -174,7 +175,10 @@ int startEngine() {
         closeWindow(0);
         return 1;
     }
-    // variable definitions ztbin\ztv.zbn (variables; not yet)
+    if (script::loadVariableDefinitions() < 0) {   // ztbin\ztv.zbn: the variables of scope 1 and 3
+        closeWindow(0);
+        return 1;
+    }
     if (script::loadLabels() < 0 || script::startSystemTask() < 0) {
         closeWindow(0);
         return 1;

@@ -58,6 +58,10 @@ void pushSystem(EvalState& st, int varNo, int64_t index) {
         EvalSlot* s = pushSlot(st);
         if (!s) return;
         int n = readSystemString(varNo, index, st.strings[number].get(), TEXT_BUFFER_SIZE);
+        if (n < 0) {                        // reported (a list index beyond its count): the evaluation ends
+            st.failed = true;
+            st.ended = true;
+        }
         st.stringLength[number] = static_cast<uint16_t>(n < 0 ? 0 : n > MAX_TEXT_LENGTH ? MAX_TEXT_LENGTH : n);
         st.strings[number][st.stringLength[number]] = '\0';
         s->kind = SLOT_TEXT;

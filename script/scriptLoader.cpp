@@ -14,6 +14,7 @@
 #include "script/runtimeLocal.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
+#include "script/variables.h"
 
 namespace script {
 
@@ -148,8 +149,8 @@ int ensureScriptLoaded(int64_t n) {
         return 0;
     }
     resolveConstantLabels(*record);
-    // The script-scope variables of script n are defined here once the variable definitions load.
     ss.scripts[static_cast<size_t>(n)] = std::move(record);
+    defineVariables(static_cast<int32_t>(n));   // its script-scope variables; a failure was reported and stops the run
     return 1;
 }
 

@@ -21,7 +21,20 @@ void releaseTaskRecord(ObjectNode* node) {
     node->payload = nullptr;
 }
 
+template <class Frame> int ensureFrames(std::unique_ptr<Frame> (&frames)[MAX_BLOCK_DEPTH], int count) {
+    for (int k = 0; k < count && k < MAX_BLOCK_DEPTH; k++) {
+        if (frames[k]) continue;
+        frames[k].reset(new (std::nothrow) Frame());
+        if (!frames[k]) return reportError(100010, 1);
+    }
+    return 0;
+}
+
 }  // namespace
+
+int ensureIfFrames(TaskRecord& t, int count) { return ensureFrames(t.ifFrames, count); }
+int ensureCallFrames(TaskRecord& t, int count) { return ensureFrames(t.callFrames, count); }
+int ensureLoopFrames(TaskRecord& t, int count) { return ensureFrames(t.loopFrames, count); }
 
 TaskRecord* createTaskRecord() {
     TaskRecord* t = new (std::nothrow) TaskRecord();
@@ -70,12 +83,19 @@ int startSystemTask() {
     return 0;
 }
 
+// The wrapper does not wait inside the handler call: it leaves the task on the same instruction and
+// yields, so the main loop keeps dispatching window events (and headless runs keep their frames)
+// while the frame step runs no passes until the pause ends.
 int pauseWrapper() {
-    // The pause while window 0 is inactive is handled by the scheduler; here the instruction runs.
-    const TaskState& ts = host::engine().tasks;
-    const TaskRecord* task = ts.currentTask;
+    host::Engine& e = host::engine();
+    const TaskState& ts = e.tasks;
+    TaskRecord* task = ts.currentTask;
     if (!task || !task->handlerTables || !instructionInScript(*task, ts.currentInstruction))
         return reportInstructionOutsideScript(task ? task->scriptNumber : -1, ts.currentInstruction, 0);
+    if (host::checkInactivePause() || e.host.stopRequested) {
+        task->nextInstruction = ts.currentInstruction;
+        return 1;
+    }
     return task->handlerTables[1][ts.currentInstruction]();
 }
 

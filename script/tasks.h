@@ -1,11 +1,14 @@
 // Tasks: the record a task node of the task tree carries (its place in a script, its waits and its
-// block, call and loop stacks) and the scheduler's globals. The scheduler itself and the task
-// commands build on these records; this file holds what the script loader and the evaluator need.
+// block, call and loop stacks), the scheduler that runs every task once per pass in order-value
+// order, and the saved task state text. Tasks are cooperative: a task runs its instructions, one
+// command handler each, until a handler yields.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "script/commands.h"
 #include "script/errors.h"
@@ -88,30 +91,66 @@ struct TaskRecord {
     std::string taskStrParams[MAX_TASK_PARAMS];
 };
 
+constexpr uint32_t CORNER_CHECK_INTERVAL = 1024;   // handler calls between corner checks (development mode)
+constexpr int CORNER_MARGIN = 8;            // pixels from a screen edge that count as its corner
+
 struct TaskState {
     // ---- per run: the scheduler's globals
     TaskRecord* currentTask = nullptr;      // the record being run (null outside the scheduler)
     ObjectNode* currentTaskNode = nullptr;
     int32_t currentInstruction = 0;         // index of the instruction whose handler runs
     uint8_t lastHandlerResult = 0;
-    uint64_t runAgainRequested = 0;
-    int64_t runAgainThreshold = 0;
+    uint64_t runAgainRequested = 0;         // cleared before each pass; set: another pass this frame
+    int64_t runAgainThreshold = 0;          // next pass starts at the first task whose order is not above it
     uint64_t instructionCounter = 0;        // handler calls while developmentMode is on
     uint8_t cornerFlags = 0;
+    uint8_t exitReached = 0;                // EXIT ran (the program ends normally)
+    // ---- per pass: the children each level of the walk visits (kept between passes)
+    std::vector<ObjectNode*> walk;
+    // ---- ended tasks: out of the tree, released once no handler runs (end of the frame's passes)
+    std::vector<ObjectNode*> endedTasks;
+    TaskState() = default;
+    TaskState(const TaskState&) = delete;
+    TaskState& operator=(const TaskState&) = delete;
+    ~TaskState();                           // releases the ended tasks
 };
 
 // ---- records
 TaskRecord* createTaskRecord();             // enabled, running, first frame of each stack; null after 100010
 // Gives the node a new task record (released with the node); null after 100010.
 TaskRecord* attachTaskRecord(ObjectNode* node);
+// Frames 0..count-1 of a stack exist afterwards (count at most 64); 0, or -1 after 100010.
+int ensureIfFrames(TaskRecord& task, int count);
+int ensureCallFrames(TaskRecord& task, int count);
+int ensureLoopFrames(TaskRecord& task, int count);
 
 // Points the task "SYSTEM" (the task tree's first group's child of that name) at the label
 // "SYSTEM_START" when the label exists: a task record is attached and its script loaded. 0 also
 // when there is no such label (the task then has no script); -1 after a reported error.
 int startSystemTask();
 
+// ---- scheduler (scheduler.cpp)
+// One pass over the children of a task-tree group, highest order value first (equal orders: the
+// later-created task first); each runnable task executes handlers until one yields or the stop
+// flag is set. Tasks created during the pass run from the next pass; tasks ended during it are
+// not visited again. Always 0.
+int runTasks(ObjectNode* group);
+// Runs the scheduler passes of one frame: another pass while a task asked for one. Nonzero when
+// the frame must end at once (the stop flag). The run-again threshold set in one pass reaches the
+// next pass and is cleared when that pass has used it or the frame's passes end.
+int runSchedulerPasses();
+// Takes a task out of the tree; its node and record are released after the frame's passes.
+void endTask(ObjectNode* node);
+void releaseEndedTasks();                   // frees what endTask kept; never while a handler runs
+TaskRecord* taskRecordOf(const ObjectNode* node);   // the node's record, or null
+// The development-mode check against scripts that never yield: the cursor in all four corners of
+// window 0 (over successive checks) asks whether to stop the program.
+void cornerCheck();
+
 // ---- dispatch
-int pauseWrapper();                         // table 0 of every instruction; runs the instruction's command handler
+// Table 0 of every instruction: while the script world is paused (window 0 inactive) the task
+// yields on the same instruction; otherwise the instruction's command handler runs.
+int pauseWrapper();
 bool instructionInScript(const TaskRecord& task, int64_t index);   // 0 <= index < instructionCount
 // Reports 900060 (script source name, line, index) with the stop flag: a compiled instruction index
 // outside its script. `line` is the source line of the instruction that led there. Returns -1.
@@ -120,5 +159,14 @@ int32_t lineOfInstruction(const TaskRecord& task, int64_t index);  // 0 when out
 // Where the running script stands, for the location header of error reports (the error state's
 // location hook): the current task's script source name and the line of currentInstruction.
 ScriptLocation currentScriptLocation();
+
+// ---- saved task state text (taskStateText.cpp): every number as letters "a".."p", 4 bits each
+// Writes the task's block stacks, text mark, next instruction and script name.
+void writeTaskStateText(const TaskRecord& task, std::string& out);
+// Restores them from a saved text. The whole text is checked first (marker, depths and saved depths
+// at most 63, letters a..p only, enough letters, the name within the text and in the script list);
+// a bad text reports 900000 (102130 for an unknown script name) and leaves the task unchanged.
+// 0, or -1 after the report.
+int restoreTaskStateText(TaskRecord& task, std::string_view text);
 
 }  // namespace script

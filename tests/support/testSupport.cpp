@@ -49,6 +49,7 @@ void writeMinimalGame(const TempDir& dir) {
     dir.write("ztbin/ztt.zbn", projectHeaderFile());
     dir.write("ztbin/ztt_list.zbn", scriptListFile({}));
     dir.write("ztbin/ztl.zbn", labelFile({}));
+    dir.write("ztbin/ztv.zbn", Bytes().raw("ZTV-TEST").u16(0).b);
     dir.write("ztbin/ztcfg.zbn", runtimeConfigFile(ConfigFields{}));
 }
 
