@@ -136,7 +136,9 @@ const ArgForm* formOf(const ScriptForms& f, const uint8_t* d, uint32_t length) {
 int fetch(int command, bool forCall) {
     host::Engine& e = host::engine();
     EvalState& st = e.eval;
-    std::memset(st.argSlotOf, 0, sizeof st.argSlotOf);
+    // Every nonzero entry of argSlotOf was set by the previous fetch for one of its slots 1..argCount,
+    // so clearing those ids clears the table (without a 256-byte store on every instruction).
+    for (int slot = 1; slot <= st.argCount; slot++) st.argSlotOf[st.argId[slot]] = 0;
     st.argCount = 0;
     st.rawFormCount = 0;
     const TaskRecord* task;

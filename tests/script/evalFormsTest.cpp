@@ -257,4 +257,17 @@ TEST_F(FormsTest, ConstantAndDeclarationModesUseTheEvaluator) {
     EXPECT_NE(st().resultInt, 6);
 }
 
+TEST_F(FormsTest, EachFetchStartsWithNoArgumentGiven) {
+    s.at(1);                                // raw argument: id 2
+    ASSERT_EQ(script::fetchArguments(TEST_COMMAND), 0);
+    EXPECT_EQ(script::argSlot(ID_CODE), 1);
+    s.at(0);                                // integer argument: id 0
+    ASSERT_EQ(script::fetchArguments(TEST_COMMAND), 0);
+    EXPECT_EQ(script::argSlot(ID_CODE), 0);
+    EXPECT_EQ(script::argSlot(ID_VALUE), 1);
+    s.at(1 << 20);                          // outside the script: the fetch fails before any slot
+    EXPECT_EQ(script::fetchArguments(TEST_COMMAND), -1);
+    for (int id = 0; id < script::MAX_ARG_SLOTS; id++) EXPECT_EQ(script::argSlot(id), 0) << id;
+}
+
 }  // namespace
