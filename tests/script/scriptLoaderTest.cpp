@@ -79,7 +79,7 @@ TEST_F(LoaderTest, LoadsDescramblesAndBinds) {
     EXPECT_EQ(r->commandHandlers[6], handlerSeven);
     EXPECT_EQ(r->commandHandlers[7], script::defaultHandler);
     EXPECT_EQ(r->commandHandlers[8], script::defaultHandler);
-    EXPECT_EQ(r->commandHandlers[0], script::defaultHandler);
+    EXPECT_EQ(r->commandHandlers[0], script::boundHandler(GOTO));   // the registered GOTO handler
     for (int i = 0; i < 10; i++) {
         EXPECT_EQ(r->pauseHandlers[static_cast<size_t>(i)], script::pauseWrapper);
         EXPECT_EQ(r->lineNumbers[static_cast<size_t>(i)], 100 + i);
