@@ -92,8 +92,7 @@ void copyVariableReference(EvalState& st, int slot) {
 }
 
 // The running instruction of the current task, or -1 after 900060.
-int runningInstruction(const TaskRecord*& task) {
-    host::Engine& e = host::engine();
+int runningInstruction(const host::Engine& e, const TaskRecord*& task) {
     task = e.tasks.currentTask;
     int32_t i = e.tasks.currentInstruction;
     if (!task || !task->descriptors || !instructionInScript(*task, i))
@@ -101,16 +100,58 @@ int runningInstruction(const TaskRecord*& task) {
     return i;
 }
 
+// The expression bytes of a descriptor of the task's script; -1 after 900030 when they lie outside
+// the argument data.
+int codeOf(const TaskRecord& task, const uint8_t* d, const uint8_t*& code, uint32_t& length) {
+    uint32_t offset = descriptorOffset(d);
+    length = descriptorLength(d);
+    code = nullptr;
+    if (!task.argumentData || offset > task.argumentDataSize || length > task.argumentDataSize - offset)
+        return reportError(900030, 1);
+    code = task.argumentData + offset;
+    return 0;
+}
+
+// The forms of the script the task runs, or null (a task whose tables are not a loaded script's).
+const ScriptForms* formsOf(const host::Engine& e, const TaskRecord& task) {
+    const auto& scripts = e.scripts.scripts;
+    if (task.scriptNumber < 0 || static_cast<size_t>(task.scriptNumber) >= scripts.size()) return nullptr;
+    const ScriptRecord* r = scripts[static_cast<size_t>(task.scriptNumber)].get();
+    if (!r || r->argumentData != task.argumentData || r->forms.forms.empty()) return nullptr;
+    return &r->forms;
+}
+
+// The form of descriptor d when it still describes the code the form was built from.
+const ArgForm* formOf(const ScriptForms& f, const uint8_t* d, uint32_t length) {
+    if (d < f.descriptorSection) return nullptr;
+    size_t offset = static_cast<size_t>(d - f.descriptorSection);
+    size_t index = offset / DESCRIPTOR_SIZE;
+    if (index >= f.descriptorCount || offset % DESCRIPTOR_SIZE) return nullptr;
+    uint32_t k = f.formOfDescriptor[index];
+    if (!k) return nullptr;
+    const ArgForm& form = f.forms[k - 1];
+    return form.length == length ? &form : nullptr;
+}
+
 int fetch(int command, bool forCall) {
-    EvalState& st = host::engine().eval;
-    std::memset(st.argSlotOf, 0, sizeof st.argSlotOf);
+    host::Engine& e = host::engine();
+    EvalState& st = e.eval;
+    // Every nonzero entry of argSlotOf was set by the previous fetch for one of its slots 1..argCount,
+    // so clearing those ids clears the table (without a 256-byte store on every instruction).
+    for (int slot = 1; slot <= st.argCount; slot++) st.argSlotOf[st.argId[slot]] = 0;
     st.argCount = 0;
+    st.rawFormCount = 0;
     const TaskRecord* task;
-    int i = runningInstruction(task);
+    int i = runningInstruction(e, task);
     if (i < 0) return -1;
     const int n = task->argCounts[i];
     const uint8_t* d = task->descriptors[i];
     st.argCount = n;
+    const CommandState& cs = e.commands;
+    const CommandDefinition* definition =
+        command >= 0 && static_cast<size_t>(command) < cs.commands.size() ? &cs.commands[static_cast<size_t>(command)] : nullptr;
+    const ScriptForms* forms = st.formsEnabled ? formsOf(e, *task) : nullptr;
+    const bool formModes = !st.constantMode && !st.declarationMode;
     for (int slot = 1; slot <= n; slot++, d += DESCRIPTOR_SIZE) {
         const uint8_t id = descriptorArgId(d);
         const uint8_t exprType = descriptorExprType(d);
@@ -122,23 +163,30 @@ int fetch(int command, bool forCall) {
         st.argSlotOf[id] = static_cast<uint8_t>(slot);
         st.lastVarRef = LastVarRef{};
         copyVariableReference(st, slot);
-        const ArgumentDefinition* def = argumentDefinition(command, id);
-        if (!def) continue;                 // not in the command's definitions: nothing evaluated, no check
+        if (!definition || id >= definition->argCount) continue;   // not defined: nothing evaluated, no check
+        const ArgumentDefinition* def = &cs.arguments[definition->firstArgument + id];
         const uint8_t* code = nullptr;
         uint32_t length = 0;
         switch (def->valueType) {
-        case VALUE_INT:
-            if (descriptorCode(d, code, length) < 0) return -1;
-            st.argInt[slot] = INT_EVALUATORS[exprType](code, length);
-            if (st.failed) return -1;
+        case VALUE_INT: {
+            if (codeOf(*task, d, code, length) < 0) return -1;
+            const ArgForm* form = forms && formModes && (exprType == 1 || exprType == 3) ? formOf(*forms, d, length) : nullptr;
+            int64_t value;
+            if (form && runForm(*form, forms->ops.data(), value)) {
+                st.argInt[slot] = value;
+            } else {
+                st.argInt[slot] = INT_EVALUATORS[exprType](code, length);
+                if (st.failed) return -1;
+            }
             copyVariableReference(st, slot);
             break;
+        }
         case VALUE_STRING: {
             if (!st.argStr[slot]) {
                 st.argStr[slot].reset(new (std::nothrow) char[TEXT_BUFFER_SIZE]);
                 if (!st.argStr[slot]) return reportError(100010, 1);
             }
-            if (descriptorCode(d, code, length) < 0) return -1;
+            if (codeOf(*task, d, code, length) < 0) return -1;
             char* out = st.argStr[slot].get();
             if (forCall) {
                 evaluate(code, length, EVAL_INT_TEXT, out);
@@ -151,14 +199,18 @@ int fetch(int command, bool forCall) {
             break;
         }
         case VALUE_RAW:
-            if (descriptorCode(d, code, length) < 0) return -1;
+            if (codeOf(*task, d, code, length) < 0) return -1;
             st.argRaw[slot] = code;
+            if (forms && st.rawFormCount < MAX_RAW_FORMS) {
+                if (const ArgForm* form = formOf(*forms, d, length))
+                    st.rawForms[st.rawFormCount++] = RawForm{code, length, form, forms->ops.data()};
+            }
             break;
         default:
             break;
         }
         // String and raw arguments are checked with the slot's previous integer, as the compiler expects.
-        if (checkRange(command, id, def->rangeCheck, st.argInt[slot]) < 0) return -1;
+        if (def->rangeCheck && checkRange(command, id, def->rangeCheck, st.argInt[slot]) < 0) return -1;
     }
     return 0;
 }

@@ -490,6 +490,16 @@ constexpr size_t OP_HEADER_SIZE = 3;        // opcode and u16 operand length
 
 int evaluate(const uint8_t* code, uint32_t length, int mode, char* outText) {
     EvalState& st = host::engine().eval;
+    // A raw argument of the last fetch whose code has a form: the handler evaluates it here.
+    if (mode == EVAL_INT && st.rawFormCount > 0 && !st.constantMode && !st.declarationMode) {
+        for (int k = 0; k < st.rawFormCount; k++) {
+            const RawForm& rf = st.rawForms[k];
+            if (rf.code != code || rf.length != length) continue;
+            int64_t value;
+            if (runForm(*rf.form, rf.ops, value)) return 0;
+            break;
+        }
+    }
     st.stack[0] = EvalSlot{};
     st.stackTop = 0;
     st.stringCount = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace script {
 
@@ -50,6 +51,45 @@ struct IndexFrame {
     uint16_t base = 0;                      // stack position of its placeholder
 };
 
+// ---- argument forms: each argument's code decoded once when its script loads
+// Integer-only code (constants, simple variables read by value or reference, the integer operators)
+// becomes a short list of operations over a small stack of integers. A form computes exactly what
+// the evaluator computes in integer arithmetic; when a variable it reads turns out not to be an
+// integer or real user variable, it gives up and the evaluator runs the code instead.
+constexpr int MAX_FORM_DEPTH = 16;          // stack slots a form may use
+constexpr int MAX_FORM_OPS = 64;            // operations of one form
+constexpr int MAX_RAW_FORMS = 8;            // raw arguments of one fetch whose form evaluate() may use
+
+struct FormOp {
+    uint8_t code = 0;                       // FormOpCode (evalForms.cpp)
+    uint16_t varNo = 0;                     // variable operations
+    int64_t value = 0;                      // constants, and the right operand of "K" operations
+};
+
+struct ArgForm {
+    uint32_t firstOp = 0;                   // in ScriptForms::ops
+    uint16_t opCount = 0;
+    uint32_t length = 0;                    // bytes of code it was built from
+    int32_t lastVarNo = -1;                 // the last variable the code names (-1: none)
+    uint8_t lastVarKind = 0;                // its reference kind
+};
+
+struct ScriptForms {
+    const uint8_t* descriptorSection = nullptr;  // the script's descriptors, 12 bytes each
+    uint32_t descriptorCount = 0;
+    std::vector<uint32_t> formOfDescriptor;  // per descriptor: index + 1 in forms, 0 = no form
+    std::vector<ArgForm> forms;
+    std::vector<FormOp> ops;
+};
+
+// A raw argument of the last fetch that has a form: evaluate() of exactly this code uses it.
+struct RawForm {
+    const uint8_t* code = nullptr;
+    uint32_t length = 0;
+    const ArgForm* form = nullptr;
+    const FormOp* ops = nullptr;
+};
+
 struct EvalState {
     // ---- for the run: buffers allocated on first use and kept
     std::unique_ptr<char[]> strings[STRING_POOL_SIZE + 1];   // [0] unused
@@ -90,6 +130,9 @@ struct EvalState {
     uint8_t argVarWhole[MAX_ARG_SLOTS] = {};
     uint8_t argVarKind[MAX_ARG_SLOTS] = {};
     int32_t argVarTarget[MAX_ARG_SLOTS] = {};
+    RawForm rawForms[MAX_RAW_FORMS];        // raw arguments of the last fetch with a form
+    int rawFormCount = 0;
+    bool formsEnabled = true;               // off: every argument goes through the evaluator (tests, benchmarks)
 };
 
 // ---- evaluation
@@ -105,6 +148,18 @@ int evalString(int exprType, const uint8_t* code, uint32_t length, char* out);  
 void setConstantMode(bool on);              // load-time label precomputation
 void setDeclarationMode(bool on);           // the declaration commands
 bool lastEvaluationFailed();                // the last evaluation reported an error
+
+// ---- argument forms
+// Builds the forms of every descriptor of a loaded script (descriptor offsets and lengths checked;
+// code that cannot become a form simply has none). 0, or -1 after 100010.
+int buildArgumentForms(const uint8_t* descriptors, uint32_t descriptorCount, const uint8_t* data,
+                       uint32_t dataSize, ScriptForms& out);
+// Builds the form of one piece of code; false when the code needs the evaluator.
+bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, ArgForm& form);
+// Runs a form as evaluate() in integer mode would; false (nothing changed) when the evaluator must
+// run the code instead. On true, resultInt, resultReal and lastVarRef are those of evaluate().
+bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out);
+void setFormsEnabled(bool on);              // off: only the evaluator (for comparing the two)
 
 // ---- descriptors of the running instruction's script (offset and length checked: 900030)
 int descriptorCode(const uint8_t* descriptor, const uint8_t*& code, uint32_t& length);  // 0 or -1

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "script/commands.h"
+#include "script/eval.h"
 
 namespace script {
 
@@ -66,6 +67,7 @@ struct ScriptRecord {
     uint8_t* argumentData = nullptr;
     uint32_t argumentDataSize = 0;
     std::vector<int32_t> lineNumbers;       // source line per instruction
+    ScriptForms forms;                      // argument code decoded at load time (the argument fetch's fast path)
 };
 
 struct Label {

@@ -117,7 +117,9 @@ int buildRecord(ScriptRecord& r, size_t size, const char* name) {
     }
     r.handlerTables[0] = r.pauseHandlers.data();
     r.handlerTables[1] = r.commandHandlers.data();
-    return 0;
+    // Decoded before the label resolution rewrites descriptor fields; each form keeps the length
+    // it was built from, so a rewritten descriptor no longer matches it.
+    return buildArgumentForms(descriptors, descriptorSize / DESCRIPTOR_SIZE, data, dataSize, r.forms);
 }
 
 }  // namespace
