@@ -355,22 +355,22 @@ uint8_t variableTypeOf(int32_t varNo) {
 
 void registerRuntimeCommands(HandlerTable& handlers) {
     for (int n : {0, 9, 51, 77, 80, 82, 83, 84}) handlers[n] = cmdNop;
-    handlers[14] = cmdSystemParamSet;
+    handlers[SYSTEM_PARAM_SET] = cmdSystemParamSet;
     handlers[15] = cmdArgsCheck<15>;
-    handlers[28] = cmdFrameRateSet;
-    handlers[52] = cmdLabelExists;
-    handlers[60] = cmdMath;
-    handlers[61] = cmdVectorOp;
+    handlers[FRAME_RATE_SET] = cmdFrameRateSet;
+    handlers[LABEL_EXISTS] = cmdLabelExists;
+    handlers[MATH] = cmdMath;
+    handlers[VECTOR_OP] = cmdVectorOp;
     handlers[66] = cmdArgsCheck<66>;
     handlers[67] = cmdArgsCheck<67>;
     handlers[68] = cmdArgsCheck<68>;
     handlers[76] = cmdArgsCheck<76>;
-    handlers[81] = cmdTextEnd;
+    handlers[TEXT_END] = cmdTextEnd;
     handlers[88] = cmdArgsCheck<88>;
-    handlers[94] = cmdScriptInfo;
+    handlers[SCRIPT_INFO] = cmdScriptInfo;
     handlers[99] = cmdArgsCheck<99>;
     handlers[101] = cmdArgsCheck<101>;
-    handlers[112] = cmdTextPrint;
+    handlers[TEXT_PRINT] = cmdTextPrint;
 }
 
 }  // namespace script
