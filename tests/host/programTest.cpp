@@ -110,6 +110,16 @@ TEST(Program, RunsToTheFrameLimitAndEndsNormally) {
     EXPECT_EQ(be32(20), 600u);
 }
 
+TEST(Program, TheBlankExampleStarts) {
+    // the hand-made smallest game folder must stay complete as the engine asks for more files
+    testsupport::TempDir runtime, logs;
+    RunResult r = finish(start(logs, runtime.path, "blank",
+                               {"--game", std::string(ZETHRA_SOURCE_DIR) + "/examples/blank", "--headless",
+                                "--virtual-clock", "--frames", "5"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(Program, MissingMessageFileStopsWithErrorLine) {
     Game g;
     std::remove(g.game.file("ztbin/zte.zbn").c_str());
