@@ -3,15 +3,18 @@
 // form gives the evaluator's integer-mode result and last variable reference exactly; a read it
 // cannot do (an undefined user variable, a text variable) makes it give up before anything
 // changed, and the evaluator then runs the code and reports as it always does.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <new>
 
 #include "host/engine.h"
+#include "script/errors.h"
 #include "script/evalLocal.h"
 #include "script/runtimeLocal.h"
 #include "script/scriptFiles.h"
+#include "script/tasks.h"
 #include "script/variables.h"
 
 namespace script {
@@ -24,6 +27,7 @@ enum FormOpCode : uint8_t {
     FO_USER_REF,                            // push the reference of user variable varNo, element 0
     FO_SYS_INT,                             // push integer system variable varNo, element 0
     FO_SYS_REAL,                            // push real system variable varNo, element 0, truncated
+    FO_LOOP_PASS,                           // push the pass of the running task's innermost loop (variable 48)
     FO_NEG,                                 // negate the top
     FO_ADD,                                 // binary operations: right operand popped, or value with FO_K
     FO_SUB,
@@ -44,7 +48,10 @@ enum FormOpCode : uint8_t {
     FO_K = 0x80,                            // flag of a binary operation whose right operand is value
 };
 
+static_assert(FO_BXOR < FO_K, "binary operations and their FO_K forms must not meet");
+
 constexpr size_t OP_HEADER_SIZE = 3;        // opcode and u16 operand length
+constexpr int LOOP_PASS_VARIABLE = 48;      // the system variable of the innermost loop's pass
 constexpr size_t VARIABLE_OPERAND_SIZE = 3; // u8 prefix, u16 variable number
 
 int64_t wrapSub(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
@@ -166,7 +173,10 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
                 } else {
                     const uint8_t type = systemVariableType(varNo);
                     if (type == VAR_STRING) return fail();
-                    ops.push_back(FormOp{type == VAR_REAL ? uint8_t(FO_SYS_REAL) : uint8_t(FO_SYS_INT), varNo, 0});
+                    const uint8_t code = varNo == LOOP_PASS_VARIABLE ? uint8_t(FO_LOOP_PASS)
+                                         : type == VAR_REAL          ? uint8_t(FO_SYS_REAL)
+                                                                     : uint8_t(FO_SYS_INT);
+                    ops.push_back(FormOp{code, varNo, 0});
                 }
             } else {
                 ops.push_back(FormOp{kind ? uint8_t(FO_USER_REF) : uint8_t(FO_USER), varNo, 0});
@@ -220,20 +230,23 @@ int buildArgumentForms(const uint8_t* descriptors, uint32_t descriptorCount, con
     return 0;
 }
 
-bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
-    host::Engine& e = host::engine();
+namespace {
+
+// The value of a form, or false (nothing changed) at a read the form cannot do. Every operation has
+// its own case, so a binary operation with its operator and operand kind is one dispatch.
+inline bool computeForm(const host::Engine& e, const FormOp* op, const FormOp* end, int64_t& out) {
     const VariableRecord* records = e.variables.records.data();
     const size_t recordCount = e.variables.records.size();
     int64_t stack[MAX_FORM_DEPTH];
     int top = 0;
-    const FormOp* op = ops + form.firstOp;
-    const FormOp* end = op + form.opCount;
+    auto popped = [&](uint8_t code) {
+        top--;
+        stack[top - 1] = binary(code, stack[top - 1], stack[top]);
+    };
+    auto withValue = [&](uint8_t code, int64_t value) { stack[top - 1] = binary(code, stack[top - 1], value); };
     for (; op < end; ++op) {
-        const uint8_t code = op->code;
-        switch (code) {
-        case FO_CONST:
-            stack[top++] = op->value;
-            break;
+        switch (op->code) {
+        case FO_CONST: stack[top++] = op->value; break;
         case FO_USER: {
             if (op->varNo >= recordCount) return false;
             const VariableRecord& r = records[op->varNo];
@@ -246,26 +259,54 @@ bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
             if (!userVariable(op->varNo)) return false;
             stack[top++] = static_cast<int64_t>(uint64_t(op->varNo) << 32);
             break;
-        case FO_SYS_INT:
-            stack[top++] = readSystemInt(op->varNo, 0);
-            break;
-        case FO_SYS_REAL:
-            stack[top++] = doubleToInt(readSystemReal(op->varNo, 0));
-            break;
-        case FO_NEG:
-            stack[top - 1] = wrapSub(0, stack[top - 1]);
-            break;
-        default:
-            if (code & FO_K) {
-                stack[top - 1] = binary(code & ~FO_K, stack[top - 1], op->value);
-            } else {
-                top--;
-                stack[top - 1] = binary(code, stack[top - 1], stack[top]);
-            }
-            break;
+        case FO_SYS_INT: stack[top++] = readSystemInt(op->varNo, 0); break;
+        case FO_SYS_REAL: stack[top++] = doubleToInt(readSystemReal(op->varNo, 0)); break;
+        case FO_LOOP_PASS: stack[top++] = innermostLoopPass(e.tasks.currentTask); break;
+        case FO_NEG: stack[top - 1] = wrapSub(0, stack[top - 1]); break;
+        case FO_ADD: popped(FO_ADD); break;
+        case FO_SUB: popped(FO_SUB); break;
+        case FO_MUL: popped(FO_MUL); break;
+        case FO_DIV: popped(FO_DIV); break;
+        case FO_MOD: popped(FO_MOD); break;
+        case FO_EQ: popped(FO_EQ); break;
+        case FO_NE: popped(FO_NE); break;
+        case FO_GT: popped(FO_GT); break;
+        case FO_LT: popped(FO_LT); break;
+        case FO_GE: popped(FO_GE); break;
+        case FO_LE: popped(FO_LE); break;
+        case FO_AND: popped(FO_AND); break;
+        case FO_OR: popped(FO_OR); break;
+        case FO_BAND: popped(FO_BAND); break;
+        case FO_BOR: popped(FO_BOR); break;
+        case FO_BXOR: popped(FO_BXOR); break;
+        case FO_ADD | FO_K: withValue(FO_ADD, op->value); break;
+        case FO_SUB | FO_K: withValue(FO_SUB, op->value); break;
+        case FO_MUL | FO_K: withValue(FO_MUL, op->value); break;
+        case FO_DIV | FO_K: withValue(FO_DIV, op->value); break;
+        case FO_MOD | FO_K: withValue(FO_MOD, op->value); break;
+        case FO_EQ | FO_K: withValue(FO_EQ, op->value); break;
+        case FO_NE | FO_K: withValue(FO_NE, op->value); break;
+        case FO_GT | FO_K: withValue(FO_GT, op->value); break;
+        case FO_LT | FO_K: withValue(FO_LT, op->value); break;
+        case FO_GE | FO_K: withValue(FO_GE, op->value); break;
+        case FO_LE | FO_K: withValue(FO_LE, op->value); break;
+        case FO_AND | FO_K: withValue(FO_AND, op->value); break;
+        case FO_OR | FO_K: withValue(FO_OR, op->value); break;
+        case FO_BAND | FO_K: withValue(FO_BAND, op->value); break;
+        case FO_BOR | FO_K: withValue(FO_BOR, op->value); break;
+        default: withValue(FO_BXOR, op->value); break;   // FO_BXOR | FO_K
         }
     }
-    const int64_t v = stack[0];
+    out = stack[0];
+    return true;
+}
+
+}  // namespace
+
+bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
+    host::Engine& e = host::engine();
+    int64_t v;
+    if (!computeForm(e, ops + form.firstOp, ops + form.firstOp + form.opCount, v)) return false;
     // What evaluate() leaves after integer code.
     EvalState& st = e.eval;
     st.stack[0] = EvalSlot{v, 0, 0, SLOT_INT};
@@ -285,6 +326,68 @@ bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
     st.resultInt = v;
     st.resultReal = static_cast<double>(v);
     out = v;
+    return true;
+}
+
+int buildAssignmentForms(int command, const uint8_t* const* descriptors, const uint8_t* argCounts,
+                         const uint8_t* commands, int32_t instructionCount, ScriptForms& f) {
+    f.assignments.clear();
+    const ArgumentDefinition* target = argumentDefinition(command, 0);
+    const ArgumentDefinition* value = argumentDefinition(command, 1);
+    if (!target || !value || target->valueType != VALUE_RAW || value->valueType != VALUE_RAW ||
+        target->rangeCheck != 0 || value->rangeCheck != 0)
+        return 0;
+    // The form of a descriptor, when it has one and the integer evaluators (exprType 1, 3) run it.
+    auto integerForm = [&](const uint8_t* d) -> const ArgForm* {
+        const size_t index = static_cast<size_t>(d - f.descriptorSection) / DESCRIPTOR_SIZE;
+        if (d < f.descriptorSection || index >= f.descriptorCount) return nullptr;
+        const uint8_t exprType = descriptorExprType(d);
+        const uint32_t k = f.formOfDescriptor[index];
+        if (!k || (exprType != 1 && exprType != 3)) return nullptr;
+        const ArgForm& form = f.forms[k - 1];
+        return form.length == descriptorLength(d) ? &form : nullptr;
+    };
+    try {
+        for (int32_t i = 0; i < instructionCount; i++) {
+            if (commands[size_t(i) * INSTRUCTION_SIZE] != command || argCounts[i] != 2) continue;
+            const uint8_t* d = descriptors[i];
+            const uint8_t* second = d + DESCRIPTOR_SIZE;
+            const uint8_t* targetD = descriptorArgId(d) == 0 ? d : second;
+            const uint8_t* valueD = targetD == d ? second : d;
+            if (descriptorArgId(targetD) != 0 || descriptorArgId(valueD) != 1) continue;
+            const ArgForm* t = integerForm(targetD);
+            const ArgForm* v = integerForm(valueD);
+            const uint8_t op = descriptorSubKind(targetD);
+            if (!t || !v || op > 8 || t->opCount != 1) continue;
+            const FormOp& read = f.ops[t->firstOp];
+            if (read.code != FO_USER || read.varNo < FIRST_USER_VARIABLE) continue;
+            if (f.assignments.empty()) f.assignments.resize(static_cast<size_t>(instructionCount));
+            f.assignments[static_cast<size_t>(i)] = AssignmentForm{v->firstOp, v->opCount, read.varNo, op, 0};
+        }
+        uint32_t run = 0;
+        for (size_t i = f.assignments.size(); i-- > 0;) {
+            run = f.assignments[i].opCount ? std::min<uint32_t>(run + 1, UINT16_MAX) : 0;
+            f.assignments[i].run = static_cast<uint16_t>(run);
+        }
+    } catch (const std::bad_alloc&) {
+        f.assignments.clear();
+        return reportError(100010, 1);
+    }
+    return 0;
+}
+
+bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops) {
+    host::Engine& e = host::engine();
+    EvalState& st = e.eval;
+    if (!st.formsEnabled || st.constantMode || st.declarationMode || a.opCount == 0) return false;
+    std::vector<VariableRecord>& records = e.variables.records;
+    if (a.target >= records.size()) return false;
+    VariableRecord& r = records[a.target];
+    if (r.varType != VAR_INT || !r.intElements || r.elementCount == 0) return false;
+    int64_t v;
+    if (!computeForm(e, ops + a.firstOp, ops + a.firstOp + a.opCount, v)) return false;
+    r.intElements[0] = a.op == 0 ? v : applyIntOperator(a.op, r.intElements[0], v);
+    st.failed = false;
     return true;
 }
 
