@@ -45,10 +45,13 @@ enum FormOpCode : uint8_t {
     FO_BAND,
     FO_BOR,
     FO_BXOR,
-    FO_K = 0x80,                            // flag of a binary operation whose right operand is value
+    // Flags of a binary operation whose right operand is a leaf instead of the popped value:
+    FO_P = 0x20,                            // the loop pass (as FO_LOOP_PASS)
+    FO_V = 0x40,                            // user variable varNo (as FO_USER)
+    FO_K = 0x80,                            // the constant value
 };
 
-static_assert(FO_BXOR < FO_K, "binary operations and their FO_K forms must not meet");
+static_assert(FO_BXOR < FO_P, "binary operations and their leaf-operand flags must not meet");
 
 constexpr size_t OP_HEADER_SIZE = 3;        // opcode and u16 operand length
 constexpr int LOOP_PASS_VARIABLE = 48;      // the system variable of the innermost loop's pass
@@ -106,18 +109,40 @@ uint8_t prefixKind(uint8_t prefix) { return prefix == '`' ? 1 : prefix == '#' ? 
 // Appends a push of a constant.
 void emitConst(std::vector<FormOp>& ops, int64_t v) { ops.push_back(FormOp{FO_CONST, 0, v}); }
 
-// Appends binary operation `code`, folding constant operands: two constants become one, a
-// constant right operand moves into the operation.
-void emitBinary(std::vector<FormOp>& ops, size_t first, uint8_t code) {
-    size_t n = ops.size() - first;
-    if (n >= 1 && ops.back().code == FO_CONST) {
-        int64_t right = ops.back().value;
+// The flag of a binary operation taking leaf operation o as its right operand, or 0 for others.
+uint8_t leafFlag(const FormOp& o) {
+    return o.code == FO_CONST ? uint8_t(FO_K) : o.code == FO_USER ? uint8_t(FO_V) : o.code == FO_LOOP_PASS ? uint8_t(FO_P) : 0;
+}
+
+bool commutative(uint8_t code) {
+    switch (code) {
+    case FO_ADD: case FO_MUL: case FO_EQ: case FO_NE: case FO_AND: case FO_OR: case FO_BAND: case FO_BOR: case FO_BXOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Appends binary operation `code` over the operands whose operations start at `left` and `right`
+// (the right one runs to the end). Two constants fold into one; a leaf right operand (or a leaf
+// left one of a commutative operation) moves into the operation. Reads of variables have no
+// effect, so the order in which operands are read does not matter.
+void emitBinary(std::vector<FormOp>& ops, size_t left, size_t right, uint8_t code) {
+    const bool leftLeaf = right - left == 1 && leafFlag(ops[left]);
+    if (ops.size() - right == 1 && leafFlag(ops.back())) {
+        const FormOp leaf = ops.back();
         ops.pop_back();
-        if (n >= 2 && ops.back().code == FO_CONST) {
-            ops.back().value = binary(code, ops.back().value, right);
+        if (leaf.code == FO_CONST && leftLeaf && ops[left].code == FO_CONST) {
+            ops[left].value = binary(code, ops[left].value, leaf.value);
             return;
         }
-        ops.push_back(FormOp{static_cast<uint8_t>(code | FO_K), 0, right});
+        ops.push_back(FormOp{static_cast<uint8_t>(code | leafFlag(leaf)), leaf.varNo, leaf.value});
+        return;
+    }
+    if (leftLeaf && commutative(code)) {
+        const FormOp leaf = ops[left];
+        ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(left));
+        ops.push_back(FormOp{static_cast<uint8_t>(code | leafFlag(leaf)), leaf.varNo, leaf.value});
         return;
     }
     ops.push_back(FormOp{code, 0, 0});
@@ -131,6 +156,7 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
     form.firstOp = static_cast<uint32_t>(first);
     form.length = length;
     int depth = 0;
+    size_t starts[MAX_FORM_DEPTH] = {};     // where the operations of each stack value begin
     uint32_t pos = 0;
     auto fail = [&] {
         ops.resize(first);
@@ -157,8 +183,8 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
                         : op == 'I' ? static_cast<int32_t>(readU32(p))
                         : op == 'L' ? static_cast<int64_t>(readU64(p))
                                     : doubleToInt(std::bit_cast<double>(readU64(p)));
+            starts[depth++] = ops.size();
             emitConst(ops, v);
-            depth++;
             break;
         }
         case 'H': {
@@ -167,6 +193,7 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
             const uint16_t varNo = readU16(p + 1);
             form.lastVarNo = varNo;
             form.lastVarKind = kind;
+            starts[depth] = ops.size();
             if (varNo < FIRST_USER_VARIABLE) {
                 if (kind) {
                     emitConst(ops, 0);      // a reference to a system variable is 0
@@ -194,7 +221,7 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
         default: {
             const uint8_t b = BINARY[op];
             if (!b || depth < 2) return fail();
-            emitBinary(ops, first, b);
+            emitBinary(ops, starts[depth - 2], starts[depth - 1], b);
             depth--;
             break;
         }
@@ -232,72 +259,110 @@ int buildArgumentForms(const uint8_t* descriptors, uint32_t descriptorCount, con
 
 namespace {
 
-// The value of a form, or false (nothing changed) at a read the form cannot do. Every operation has
-// its own case, so a binary operation with its operator and operand kind is one dispatch.
-inline bool computeForm(const host::Engine& e, const FormOp* op, const FormOp* end, int64_t& out) {
+// The value of a form, or false (nothing changed) at a read the form cannot do. The top of the
+// stack stays in `acc`; every operation has its own case, so a binary operation with its operator
+// and operand kind is one dispatch.
+[[gnu::always_inline]] inline bool computeForm(const host::Engine& e, const FormOp* op, const FormOp* end, int64_t& out) {
     const VariableRecord* records = e.variables.records.data();
     const size_t recordCount = e.variables.records.size();
-    int64_t stack[MAX_FORM_DEPTH];
-    int top = 0;
-    auto popped = [&](uint8_t code) {
-        top--;
-        stack[top - 1] = binary(code, stack[top - 1], stack[top]);
+    const TaskRecord* task = e.tasks.currentTask;
+    int64_t stack[MAX_FORM_DEPTH];          // the values below the top (stack[0] is never read)
+    int n = 0;
+    int64_t acc = 0, right = 0;
+    // Element 0 of an integer or real user variable (the real truncated); false for any other.
+    auto user = [&](uint16_t varNo, int64_t& v) {
+        if (varNo >= recordCount) return false;
+        const VariableRecord& r = records[varNo];
+        if (r.varType == VAR_INT && r.intElements && r.elementCount) v = r.intElements[0];
+        else if (r.varType == VAR_REAL && r.realElements && r.elementCount) v = doubleToInt(r.realElements[0]);
+        else return false;
+        return true;
     };
-    auto withValue = [&](uint8_t code, int64_t value) { stack[top - 1] = binary(code, stack[top - 1], value); };
     for (; op < end; ++op) {
         switch (op->code) {
-        case FO_CONST: stack[top++] = op->value; break;
-        case FO_USER: {
-            if (op->varNo >= recordCount) return false;
-            const VariableRecord& r = records[op->varNo];
-            if (r.varType == VAR_INT && r.intElements && r.elementCount) stack[top++] = r.intElements[0];
-            else if (r.varType == VAR_REAL && r.realElements && r.elementCount) stack[top++] = doubleToInt(r.realElements[0]);
-            else return false;
+        case FO_CONST: stack[n++] = acc; acc = op->value; break;
+        case FO_USER:
+            if (!user(op->varNo, right)) return false;
+            stack[n++] = acc;
+            acc = right;
             break;
-        }
         case FO_USER_REF:
             if (!userVariable(op->varNo)) return false;
-            stack[top++] = static_cast<int64_t>(uint64_t(op->varNo) << 32);
+            stack[n++] = acc;
+            acc = static_cast<int64_t>(uint64_t(op->varNo) << 32);
             break;
-        case FO_SYS_INT: stack[top++] = readSystemInt(op->varNo, 0); break;
-        case FO_SYS_REAL: stack[top++] = doubleToInt(readSystemReal(op->varNo, 0)); break;
-        case FO_LOOP_PASS: stack[top++] = innermostLoopPass(e.tasks.currentTask); break;
-        case FO_NEG: stack[top - 1] = wrapSub(0, stack[top - 1]); break;
-        case FO_ADD: popped(FO_ADD); break;
-        case FO_SUB: popped(FO_SUB); break;
-        case FO_MUL: popped(FO_MUL); break;
-        case FO_DIV: popped(FO_DIV); break;
-        case FO_MOD: popped(FO_MOD); break;
-        case FO_EQ: popped(FO_EQ); break;
-        case FO_NE: popped(FO_NE); break;
-        case FO_GT: popped(FO_GT); break;
-        case FO_LT: popped(FO_LT); break;
-        case FO_GE: popped(FO_GE); break;
-        case FO_LE: popped(FO_LE); break;
-        case FO_AND: popped(FO_AND); break;
-        case FO_OR: popped(FO_OR); break;
-        case FO_BAND: popped(FO_BAND); break;
-        case FO_BOR: popped(FO_BOR); break;
-        case FO_BXOR: popped(FO_BXOR); break;
-        case FO_ADD | FO_K: withValue(FO_ADD, op->value); break;
-        case FO_SUB | FO_K: withValue(FO_SUB, op->value); break;
-        case FO_MUL | FO_K: withValue(FO_MUL, op->value); break;
-        case FO_DIV | FO_K: withValue(FO_DIV, op->value); break;
-        case FO_MOD | FO_K: withValue(FO_MOD, op->value); break;
-        case FO_EQ | FO_K: withValue(FO_EQ, op->value); break;
-        case FO_NE | FO_K: withValue(FO_NE, op->value); break;
-        case FO_GT | FO_K: withValue(FO_GT, op->value); break;
-        case FO_LT | FO_K: withValue(FO_LT, op->value); break;
-        case FO_GE | FO_K: withValue(FO_GE, op->value); break;
-        case FO_LE | FO_K: withValue(FO_LE, op->value); break;
-        case FO_AND | FO_K: withValue(FO_AND, op->value); break;
-        case FO_OR | FO_K: withValue(FO_OR, op->value); break;
-        case FO_BAND | FO_K: withValue(FO_BAND, op->value); break;
-        case FO_BOR | FO_K: withValue(FO_BOR, op->value); break;
-        default: withValue(FO_BXOR, op->value); break;   // FO_BXOR | FO_K
+        case FO_SYS_INT: stack[n++] = acc; acc = readSystemInt(op->varNo, 0); break;
+        case FO_SYS_REAL: stack[n++] = acc; acc = doubleToInt(readSystemReal(op->varNo, 0)); break;
+        case FO_LOOP_PASS: stack[n++] = acc; acc = innermostLoopPass(task); break;
+        case FO_NEG: acc = wrapSub(0, acc); break;
+        case FO_ADD: acc = binary(FO_ADD, stack[--n], acc); break;
+        case FO_ADD | FO_K: acc = binary(FO_ADD, acc, op->value); break;
+        case FO_ADD | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_ADD, acc, right); break;
+        case FO_ADD | FO_P: acc = binary(FO_ADD, acc, innermostLoopPass(task)); break;
+        case FO_SUB: acc = binary(FO_SUB, stack[--n], acc); break;
+        case FO_SUB | FO_K: acc = binary(FO_SUB, acc, op->value); break;
+        case FO_SUB | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_SUB, acc, right); break;
+        case FO_SUB | FO_P: acc = binary(FO_SUB, acc, innermostLoopPass(task)); break;
+        case FO_MUL: acc = binary(FO_MUL, stack[--n], acc); break;
+        case FO_MUL | FO_K: acc = binary(FO_MUL, acc, op->value); break;
+        case FO_MUL | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_MUL, acc, right); break;
+        case FO_MUL | FO_P: acc = binary(FO_MUL, acc, innermostLoopPass(task)); break;
+        case FO_DIV: acc = binary(FO_DIV, stack[--n], acc); break;
+        case FO_DIV | FO_K: acc = binary(FO_DIV, acc, op->value); break;
+        case FO_DIV | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_DIV, acc, right); break;
+        case FO_DIV | FO_P: acc = binary(FO_DIV, acc, innermostLoopPass(task)); break;
+        case FO_MOD: acc = binary(FO_MOD, stack[--n], acc); break;
+        case FO_MOD | FO_K: acc = binary(FO_MOD, acc, op->value); break;
+        case FO_MOD | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_MOD, acc, right); break;
+        case FO_MOD | FO_P: acc = binary(FO_MOD, acc, innermostLoopPass(task)); break;
+        case FO_EQ: acc = binary(FO_EQ, stack[--n], acc); break;
+        case FO_EQ | FO_K: acc = binary(FO_EQ, acc, op->value); break;
+        case FO_EQ | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_EQ, acc, right); break;
+        case FO_EQ | FO_P: acc = binary(FO_EQ, acc, innermostLoopPass(task)); break;
+        case FO_NE: acc = binary(FO_NE, stack[--n], acc); break;
+        case FO_NE | FO_K: acc = binary(FO_NE, acc, op->value); break;
+        case FO_NE | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_NE, acc, right); break;
+        case FO_NE | FO_P: acc = binary(FO_NE, acc, innermostLoopPass(task)); break;
+        case FO_GT: acc = binary(FO_GT, stack[--n], acc); break;
+        case FO_GT | FO_K: acc = binary(FO_GT, acc, op->value); break;
+        case FO_GT | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_GT, acc, right); break;
+        case FO_GT | FO_P: acc = binary(FO_GT, acc, innermostLoopPass(task)); break;
+        case FO_LT: acc = binary(FO_LT, stack[--n], acc); break;
+        case FO_LT | FO_K: acc = binary(FO_LT, acc, op->value); break;
+        case FO_LT | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_LT, acc, right); break;
+        case FO_LT | FO_P: acc = binary(FO_LT, acc, innermostLoopPass(task)); break;
+        case FO_GE: acc = binary(FO_GE, stack[--n], acc); break;
+        case FO_GE | FO_K: acc = binary(FO_GE, acc, op->value); break;
+        case FO_GE | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_GE, acc, right); break;
+        case FO_GE | FO_P: acc = binary(FO_GE, acc, innermostLoopPass(task)); break;
+        case FO_LE: acc = binary(FO_LE, stack[--n], acc); break;
+        case FO_LE | FO_K: acc = binary(FO_LE, acc, op->value); break;
+        case FO_LE | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_LE, acc, right); break;
+        case FO_LE | FO_P: acc = binary(FO_LE, acc, innermostLoopPass(task)); break;
+        case FO_AND: acc = binary(FO_AND, stack[--n], acc); break;
+        case FO_AND | FO_K: acc = binary(FO_AND, acc, op->value); break;
+        case FO_AND | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_AND, acc, right); break;
+        case FO_AND | FO_P: acc = binary(FO_AND, acc, innermostLoopPass(task)); break;
+        case FO_OR: acc = binary(FO_OR, stack[--n], acc); break;
+        case FO_OR | FO_K: acc = binary(FO_OR, acc, op->value); break;
+        case FO_OR | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_OR, acc, right); break;
+        case FO_OR | FO_P: acc = binary(FO_OR, acc, innermostLoopPass(task)); break;
+        case FO_BAND: acc = binary(FO_BAND, stack[--n], acc); break;
+        case FO_BAND | FO_K: acc = binary(FO_BAND, acc, op->value); break;
+        case FO_BAND | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_BAND, acc, right); break;
+        case FO_BAND | FO_P: acc = binary(FO_BAND, acc, innermostLoopPass(task)); break;
+        case FO_BOR: acc = binary(FO_BOR, stack[--n], acc); break;
+        case FO_BOR | FO_K: acc = binary(FO_BOR, acc, op->value); break;
+        case FO_BOR | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_BOR, acc, right); break;
+        case FO_BOR | FO_P: acc = binary(FO_BOR, acc, innermostLoopPass(task)); break;
+        case FO_BXOR: acc = binary(FO_BXOR, stack[--n], acc); break;
+        case FO_BXOR | FO_K: acc = binary(FO_BXOR, acc, op->value); break;
+        case FO_BXOR | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_BXOR, acc, right); break;
+        case FO_BXOR | FO_P: acc = binary(FO_BXOR, acc, innermostLoopPass(task)); break;
+        default: return false;              // not built
         }
     }
-    out = stack[0];
+    out = acc;
     return true;
 }
 
