@@ -11,6 +11,8 @@
 
 namespace script {
 
+struct LoopFrame;
+
 constexpr int EVAL_STACK_SIZE = 1024;       // value stack slots
 constexpr int STRING_POOL_SIZE = 1023;      // string buffers per evaluation, numbered 1..1023
 constexpr int TEXT_BUFFER_SIZE = 4096;      // bytes of a string buffer, NUL included
@@ -182,6 +184,15 @@ int buildAssignmentForms(int command, const uint8_t* const* descriptors, const u
 // is not an integer variable now, a read of the value needs the evaluator or forms are off, and LET
 // must run the general way.
 bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops);
+// Runs a[0..count-1] in order as runAssignmentForm each: how many stored (count when all did; the
+// one at the result gave up and changed nothing).
+int32_t runAssignmentForms(const AssignmentForm* a, int32_t count, const FormOp* ops);
+// Runs the passes of a loop whose body is a[0..count-1], a pass already begun (its count taken):
+// each pass runs them in order, then the loop's count goes on as END_LOOP does, until the passes
+// are done (the loop stays open for the caller to close) or the stop flag is set after a pass.
+// The forms are bound to the variables they read and write first; false (nothing run) when one
+// cannot run now or forms are off. `frame` must be the running task's innermost loop.
+bool runAssignmentLoop(const AssignmentForm* a, int32_t count, const FormOp* ops, LoopFrame& frame);
 
 // ---- descriptors of the running instruction's script (offset and length checked: 900030)
 int descriptorCode(const uint8_t* descriptor, const uint8_t*& code, uint32_t& length);  // 0 or -1

@@ -259,25 +259,36 @@ int buildArgumentForms(const uint8_t* descriptors, uint32_t descriptorCount, con
 
 namespace {
 
+// What a form reads, taken once for a run of forms (no form changes it).
+struct FormContext {
+    VariableRecord* records;
+    size_t recordCount;
+    const TaskRecord* task;                 // the running task (its innermost loop's pass)
+};
+
+FormContext formContext(host::Engine& e) {
+    return FormContext{e.variables.records.data(), e.variables.records.size(), e.tasks.currentTask};
+}
+
+// Element 0 of an integer or real user variable (the real truncated); false for any other.
+inline bool userValue(const FormContext& c, uint16_t varNo, int64_t& v) {
+    if (varNo >= c.recordCount) return false;
+    const VariableRecord& r = c.records[varNo];
+    if (r.varType == VAR_INT && r.intElements && r.elementCount) v = r.intElements[0];
+    else if (r.varType == VAR_REAL && r.realElements && r.elementCount) v = doubleToInt(r.realElements[0]);
+    else return false;
+    return true;
+}
+
 // The value of a form, or false (nothing changed) at a read the form cannot do. The top of the
 // stack stays in `acc`; every operation has its own case, so a binary operation with its operator
 // and operand kind is one dispatch.
-[[gnu::always_inline]] inline bool computeForm(const host::Engine& e, const FormOp* op, const FormOp* end, int64_t& out) {
-    const VariableRecord* records = e.variables.records.data();
-    const size_t recordCount = e.variables.records.size();
-    const TaskRecord* task = e.tasks.currentTask;
+[[gnu::always_inline]] inline bool computeForm(const FormContext& c, const FormOp* op, const FormOp* end, int64_t& out) {
+    const TaskRecord* task = c.task;
     int64_t stack[MAX_FORM_DEPTH];          // the values below the top (stack[0] is never read)
     int n = 0;
     int64_t acc = 0, right = 0;
-    // Element 0 of an integer or real user variable (the real truncated); false for any other.
-    auto user = [&](uint16_t varNo, int64_t& v) {
-        if (varNo >= recordCount) return false;
-        const VariableRecord& r = records[varNo];
-        if (r.varType == VAR_INT && r.intElements && r.elementCount) v = r.intElements[0];
-        else if (r.varType == VAR_REAL && r.realElements && r.elementCount) v = doubleToInt(r.realElements[0]);
-        else return false;
-        return true;
-    };
+    auto user = [&c](uint16_t varNo, int64_t& v) { return userValue(c, varNo, v); };
     for (; op < end; ++op) {
         switch (op->code) {
         case FO_CONST: stack[n++] = acc; acc = op->value; break;
@@ -371,7 +382,7 @@ namespace {
 bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
     host::Engine& e = host::engine();
     int64_t v;
-    if (!computeForm(e, ops + form.firstOp, ops + form.firstOp + form.opCount, v)) return false;
+    if (!computeForm(formContext(e), ops + form.firstOp, ops + form.firstOp + form.opCount, v)) return false;
     // What evaluate() leaves after integer code.
     EvalState& st = e.eval;
     st.stack[0] = EvalSlot{v, 0, 0, SLOT_INT};
@@ -441,18 +452,234 @@ int buildAssignmentForms(int command, const uint8_t* const* descriptors, const u
     return 0;
 }
 
-bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops) {
+int32_t runAssignmentForms(const AssignmentForm* a, int32_t count, const FormOp* ops) {
     host::Engine& e = host::engine();
     EvalState& st = e.eval;
-    if (!st.formsEnabled || st.constantMode || st.declarationMode || a.opCount == 0) return false;
-    std::vector<VariableRecord>& records = e.variables.records;
-    if (a.target >= records.size()) return false;
-    VariableRecord& r = records[a.target];
-    if (r.varType != VAR_INT || !r.intElements || r.elementCount == 0) return false;
-    int64_t v;
-    if (!computeForm(e, ops + a.firstOp, ops + a.firstOp + a.opCount, v)) return false;
-    r.intElements[0] = a.op == 0 ? v : applyIntOperator(a.op, r.intElements[0], v);
-    st.failed = false;
+    if (!st.formsEnabled || st.constantMode || st.declarationMode) return 0;
+    const FormContext c = formContext(e);
+    int32_t k = 0;
+    for (; k < count; k++) {
+        const AssignmentForm& f = a[k];
+        if (f.opCount == 0 || f.target >= c.recordCount) break;
+        VariableRecord& r = c.records[f.target];
+        if (r.varType != VAR_INT || !r.intElements || r.elementCount == 0) break;
+        int64_t v;
+        if (!computeForm(c, ops + f.firstOp, ops + f.firstOp + f.opCount, v)) break;
+        r.intElements[0] = f.op == 0 ? v : applyIntOperator(f.op, r.intElements[0], v);
+    }
+    if (k > 0) st.failed = false;
+    return k;
+}
+
+bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops) { return runAssignmentForms(&a, 1, ops) == 1; }
+
+namespace {
+
+// ---- assignment forms bound to storage, for the passes of a loop over them
+// While a loop's body holds only assignment forms, nothing can redefine a variable or close the
+// loop, so every variable a form reads or writes is bound once to its element 0 and the loop
+// pass to the frame's count; the passes then run over the bound operations alone.
+constexpr uint8_t BO_CONST = 0;             // push value
+constexpr uint8_t BO_INT = 1;               // push the integer at p
+constexpr uint8_t BO_REAL = 2;              // push the real at p, truncated
+constexpr uint8_t BO_SYS_INT = 3;           // push integer system variable varNo, element 0
+constexpr uint8_t BO_SYS_REAL = 4;          // push real system variable varNo, element 0, truncated
+constexpr uint8_t BO_STORE = 5;             // the integer at p op= the top; the stack empties
+constexpr uint8_t BO_NEG = 6;               // negate the top
+// Binary operations are the FormOpCode ones, the right operand popped or taken as flagged:
+constexpr uint8_t BO_R = 0x20;              // the real at p, truncated
+constexpr uint8_t BO_I = 0x40;              // the integer at p
+constexpr uint8_t BO_K = 0x80;              // value
+static_assert(BO_NEG < uint8_t(FO_ADD) && uint8_t(FO_BXOR) < BO_R, "bound leaf codes, binary operations and flags must not meet");
+
+struct BoundOp {
+    uint8_t code = 0;                       // BO_* or a binary operation
+    uint8_t op = 0;                         // BO_STORE: the assignment's operator
+    uint16_t varNo = 0;                     // BO_SYS_*
+    void* p = nullptr;                      // BO_INT, BO_REAL, BO_STORE and the flagged operands
+    int64_t value = 0;
+};
+
+constexpr int MAX_BOUND_OPS = 256;          // bound operations of one loop body
+
+// The bound read of element 0 of a user variable: BO_INT or BO_REAL with p; false for any other.
+bool bindRead(const FormContext& c, uint16_t varNo, uint8_t& kind, void*& p) {
+    if (varNo >= c.recordCount) return false;
+    VariableRecord& r = c.records[varNo];
+    if (r.varType == VAR_INT && r.intElements && r.elementCount) {
+        kind = BO_INT;
+        p = r.intElements.get();
+    } else if (r.varType == VAR_REAL && r.realElements && r.elementCount) {
+        kind = BO_REAL;
+        p = r.realElements.get();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Binds a[0..count-1] into out; the number of operations, or -1 when one cannot run now.
+int bindAssignments(const FormContext& c, const AssignmentForm* a, int32_t count, const FormOp* ops,
+                    LoopFrame& frame, BoundOp* out) {
+    int used = 0;
+    for (int32_t k = 0; k < count; k++) {
+        const AssignmentForm& f = a[k];
+        if (f.opCount == 0 || f.target >= c.recordCount || used + f.opCount + 1 > MAX_BOUND_OPS) return -1;
+        VariableRecord& target = c.records[f.target];
+        if (target.varType != VAR_INT || !target.intElements || target.elementCount == 0) return -1;
+        for (const FormOp* op = ops + f.firstOp; op < ops + f.firstOp + f.opCount; ++op) {
+            BoundOp b;
+            b.value = op->value;
+            b.varNo = op->varNo;
+            uint8_t kind = 0;
+            switch (op->code) {
+            case FO_CONST: b.code = BO_CONST; break;
+            case FO_USER:
+                if (!bindRead(c, op->varNo, b.code, b.p)) return -1;
+                break;
+            case FO_USER_REF:
+                if (!userVariable(op->varNo)) return -1;
+                b.code = BO_CONST;
+                b.value = static_cast<int64_t>(uint64_t(op->varNo) << 32);
+                break;
+            case FO_SYS_INT: b.code = BO_SYS_INT; break;
+            case FO_SYS_REAL: b.code = BO_SYS_REAL; break;
+            case FO_LOOP_PASS:
+                b.code = BO_INT;
+                b.p = &frame.passCount;
+                break;
+            case FO_NEG: b.code = BO_NEG; break;
+            default: {
+                const uint8_t binaryCode = static_cast<uint8_t>(op->code & 0x1F);
+                if (binaryCode < FO_ADD || binaryCode > FO_BXOR) return -1;
+                if (op->code & FO_K) {
+                    b.code = static_cast<uint8_t>(binaryCode | BO_K);
+                } else if (op->code & FO_P) {
+                    b.code = static_cast<uint8_t>(binaryCode | BO_I);
+                    b.p = &frame.passCount;
+                } else if (op->code & FO_V) {
+                    if (!bindRead(c, op->varNo, kind, b.p)) return -1;
+                    b.code = static_cast<uint8_t>(binaryCode | (kind == BO_INT ? BO_I : BO_R));
+                } else {
+                    b.code = binaryCode;
+                }
+                break;
+            }
+            }
+            out[used++] = b;
+        }
+        BoundOp store;
+        store.code = BO_STORE;
+        store.op = f.op;
+        store.p = target.intElements.get();
+        out[used++] = store;
+    }
+    return used;
+}
+
+// One pass over the bound operations.
+[[gnu::always_inline]] inline void runBound(const BoundOp* op, const BoundOp* end) {
+    int64_t stack[MAX_FORM_DEPTH];          // the values below the top (stack[0] is never read)
+    int n = 0;
+    int64_t acc = 0;
+    for (; op < end; ++op) {
+        switch (op->code) {
+        case BO_CONST: stack[n++] = acc; acc = op->value; break;
+        case BO_INT: stack[n++] = acc; acc = *static_cast<const int64_t*>(op->p); break;
+        case BO_REAL: stack[n++] = acc; acc = doubleToInt(*static_cast<const double*>(op->p)); break;
+        case BO_SYS_INT: stack[n++] = acc; acc = readSystemInt(op->varNo, 0); break;
+        case BO_SYS_REAL: stack[n++] = acc; acc = doubleToInt(readSystemReal(op->varNo, 0)); break;
+        case BO_STORE: {
+            int64_t& target = *static_cast<int64_t*>(op->p);
+            target = op->op == 0 ? acc : applyIntOperator(op->op, target, acc);
+            n = 0;
+            break;
+        }
+        case BO_NEG: acc = wrapSub(0, acc); break;
+        case FO_ADD: acc = binary(FO_ADD, stack[--n], acc); break;
+        case FO_ADD | BO_K: acc = binary(FO_ADD, acc, op->value); break;
+        case FO_ADD | BO_I: acc = binary(FO_ADD, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_ADD | BO_R: acc = binary(FO_ADD, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_SUB: acc = binary(FO_SUB, stack[--n], acc); break;
+        case FO_SUB | BO_K: acc = binary(FO_SUB, acc, op->value); break;
+        case FO_SUB | BO_I: acc = binary(FO_SUB, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_SUB | BO_R: acc = binary(FO_SUB, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_MUL: acc = binary(FO_MUL, stack[--n], acc); break;
+        case FO_MUL | BO_K: acc = binary(FO_MUL, acc, op->value); break;
+        case FO_MUL | BO_I: acc = binary(FO_MUL, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_MUL | BO_R: acc = binary(FO_MUL, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_DIV: acc = binary(FO_DIV, stack[--n], acc); break;
+        case FO_DIV | BO_K: acc = binary(FO_DIV, acc, op->value); break;
+        case FO_DIV | BO_I: acc = binary(FO_DIV, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_DIV | BO_R: acc = binary(FO_DIV, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_MOD: acc = binary(FO_MOD, stack[--n], acc); break;
+        case FO_MOD | BO_K: acc = binary(FO_MOD, acc, op->value); break;
+        case FO_MOD | BO_I: acc = binary(FO_MOD, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_MOD | BO_R: acc = binary(FO_MOD, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_EQ: acc = binary(FO_EQ, stack[--n], acc); break;
+        case FO_EQ | BO_K: acc = binary(FO_EQ, acc, op->value); break;
+        case FO_EQ | BO_I: acc = binary(FO_EQ, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_EQ | BO_R: acc = binary(FO_EQ, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_NE: acc = binary(FO_NE, stack[--n], acc); break;
+        case FO_NE | BO_K: acc = binary(FO_NE, acc, op->value); break;
+        case FO_NE | BO_I: acc = binary(FO_NE, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_NE | BO_R: acc = binary(FO_NE, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_GT: acc = binary(FO_GT, stack[--n], acc); break;
+        case FO_GT | BO_K: acc = binary(FO_GT, acc, op->value); break;
+        case FO_GT | BO_I: acc = binary(FO_GT, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_GT | BO_R: acc = binary(FO_GT, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_LT: acc = binary(FO_LT, stack[--n], acc); break;
+        case FO_LT | BO_K: acc = binary(FO_LT, acc, op->value); break;
+        case FO_LT | BO_I: acc = binary(FO_LT, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_LT | BO_R: acc = binary(FO_LT, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_GE: acc = binary(FO_GE, stack[--n], acc); break;
+        case FO_GE | BO_K: acc = binary(FO_GE, acc, op->value); break;
+        case FO_GE | BO_I: acc = binary(FO_GE, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_GE | BO_R: acc = binary(FO_GE, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_LE: acc = binary(FO_LE, stack[--n], acc); break;
+        case FO_LE | BO_K: acc = binary(FO_LE, acc, op->value); break;
+        case FO_LE | BO_I: acc = binary(FO_LE, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_LE | BO_R: acc = binary(FO_LE, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_AND: acc = binary(FO_AND, stack[--n], acc); break;
+        case FO_AND | BO_K: acc = binary(FO_AND, acc, op->value); break;
+        case FO_AND | BO_I: acc = binary(FO_AND, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_AND | BO_R: acc = binary(FO_AND, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_OR: acc = binary(FO_OR, stack[--n], acc); break;
+        case FO_OR | BO_K: acc = binary(FO_OR, acc, op->value); break;
+        case FO_OR | BO_I: acc = binary(FO_OR, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_OR | BO_R: acc = binary(FO_OR, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_BAND: acc = binary(FO_BAND, stack[--n], acc); break;
+        case FO_BAND | BO_K: acc = binary(FO_BAND, acc, op->value); break;
+        case FO_BAND | BO_I: acc = binary(FO_BAND, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_BAND | BO_R: acc = binary(FO_BAND, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_BOR: acc = binary(FO_BOR, stack[--n], acc); break;
+        case FO_BOR | BO_K: acc = binary(FO_BOR, acc, op->value); break;
+        case FO_BOR | BO_I: acc = binary(FO_BOR, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_BOR | BO_R: acc = binary(FO_BOR, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_BXOR: acc = binary(FO_BXOR, stack[--n], acc); break;
+        case FO_BXOR | BO_K: acc = binary(FO_BXOR, acc, op->value); break;
+        case FO_BXOR | BO_I: acc = binary(FO_BXOR, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_BXOR | BO_R: acc = binary(FO_BXOR, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        default: break;                     // not bound
+        }
+    }
+}
+
+}  // namespace
+
+bool runAssignmentLoop(const AssignmentForm* a, int32_t count, const FormOp* ops, LoopFrame& frame) {
+    host::Engine& e = host::engine();
+    EvalState& st = e.eval;
+    if (!st.formsEnabled || st.constantMode || st.declarationMode) return false;
+    BoundOp bound[MAX_BOUND_OPS];
+    const int used = bindAssignments(formContext(e), a, count, ops, frame, bound);
+    if (used < 0) return false;
+    for (;;) {
+        runBound(bound, bound + used);
+        if (e.host.stopRequested || loopPassesDone(frame)) break;
+        frame.passCount++;
+    }
+    if (count > 0) st.failed = false;
     return true;
 }
 

@@ -352,12 +352,6 @@ int cmdLoop() {
     return 0;
 }
 
-// Whether the loop has run its last pass.
-bool passesDone(const LoopFrame& f) {
-    const int64_t count = static_cast<int64_t>(f.passCount), limit = static_cast<int64_t>(f.passLimit);
-    return limit != -1 && count >= limit;
-}
-
 void closeLoop(TaskRecord& t, LoopFrame& f) {
     t.loopDepth--;
     f.passCount = 0;
@@ -378,18 +372,27 @@ void runAssignmentPasses(const host::Engine& e, TaskRecord& t, LoopFrame& f) {
     const int32_t first = targetIndex(f.bodyStart);
     if (e.scripts.config.developmentMode != 0 || !(h.runWhileInactive || !h.pausedInactive)) return;
     if (!instructionInScript(t, i) || t.handlerTables[1][i] != cmdEndLoop || !assignmentsOnly(t, first, i)) return;
+    const int32_t count = i - first;
+    if (runAssignmentLoop(t.assignments + first, count, t.formOps, f)) {
+        if (h.stopRequested) {
+            t.nextInstruction = i;
+        } else {
+            closeLoop(t, f);
+            t.nextInstruction = i + 1;
+        }
+        return;
+    }
     for (;;) {
-        for (int32_t k = first; k < i; k++) {
-            if (!runAssignmentForm(t.assignments[k], t.formOps)) {
-                t.nextInstruction = k;
-                return;
-            }
+        const int32_t done = runAssignmentForms(t.assignments + first, count, t.formOps);
+        if (done < count) {
+            t.nextInstruction = first + done;
+            return;
         }
         if (h.stopRequested) {
             t.nextInstruction = i;
             return;
         }
-        if (passesDone(f)) {
+        if (loopPassesDone(f)) {
             closeLoop(t, f);
             t.nextInstruction = i + 1;
             return;
@@ -404,7 +407,7 @@ int cmdEndLoop() {
     TaskRecord& t = *e.tasks.currentTask;
     if (t.loopDepth <= 0) return reportError(108120, 1);
     LoopFrame& f = *t.loopFrames[t.loopDepth - 1];
-    if (passesDone(f)) {
+    if (loopPassesDone(f)) {
         closeLoop(t, f);
         return 0;
     }

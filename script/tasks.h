@@ -151,6 +151,11 @@ TaskRecord* taskRecordOf(const ObjectNode* node);   // the node's record, or nul
 // window 0 (over successive checks) asks whether to stop the program.
 void cornerCheck();
 
+// Whether a loop has run its last pass (a limit of -1 is endless).
+inline bool loopPassesDone(const LoopFrame& f) {
+    return static_cast<int64_t>(f.passLimit) != -1 && static_cast<int64_t>(f.passCount) >= static_cast<int64_t>(f.passLimit);
+}
+
 // The pass of the task's innermost open loop (system variable 48); 0 without a task or open loop.
 inline int64_t innermostLoopPass(const TaskRecord* t) {
     if (!t || t->loopDepth <= 0 || t->loopDepth > MAX_BLOCK_DEPTH) return 0;
