@@ -130,6 +130,18 @@ TEST(AssignmentFormsTest, ScriptsRunAsWithTheEvaluatorAlone) {
     }
 }
 
+// A loop body of more operations than are bound at once runs its passes form by form.
+TEST(AssignmentFormsTest, ALongLoopBodyRunsAsWithTheEvaluatorAlone) {
+    std::string body = "    loop 9\n";
+    for (int k = 0; k < 80; k++) body += "        x = x * 3 + y - $loopPass\n        y = y ^ x\n";
+    body += "    endloop\n";
+    const ScriptCase c{"a long loop body", body.c_str()};
+    Outcome general = runCase(c, false);
+    Outcome fast = runCase(c, true);
+    EXPECT_EQ(fast, general);
+    EXPECT_TRUE(fast.exitReached) << fast;
+}
+
 TEST(AssignmentFormsTest, ExpectedResults) {
     Outcome o = runCase(CASES[0], true);   // 5 + sum of (3i - 1) for i = 1..1000
     EXPECT_NE(o.variables.find(" 1500505\n"), std::string::npos) << o;
