@@ -365,7 +365,8 @@ int cmdEndLoop();
 // assignments run here, without going back through the scheduler: each pass does what the
 // scheduler would do instruction by instruction, and an assignment that needs the general LET
 // leaves the task at that instruction. The pause table and development mode (which counts
-// handler calls) keep the scheduler; so does a stop asked for from outside the handlers.
+// handler calls) keep the scheduler; a stop asked for from outside the handlers is looked at after
+// every pass, and the task then continues at the END_LOOP.
 void runAssignmentPasses(const host::Engine& e, TaskRecord& t, LoopFrame& f) {
     const host::HostState& h = e.host;
     const int32_t i = e.tasks.currentInstruction;
