@@ -365,7 +365,7 @@ void registerRuntimeCommands(HandlerTable& handlers) {
     handlers[67] = cmdArgsCheck<67>;
     handlers[68] = cmdArgsCheck<68>;
     handlers[76] = cmdArgsCheck<76>;
-    handlers[81] = cmdTextEnd;
+    handlers[TEXT_END] = cmdTextEnd;
     handlers[88] = cmdArgsCheck<88>;
     handlers[94] = cmdScriptInfo;
     handlers[99] = cmdArgsCheck<99>;

@@ -16,7 +16,7 @@ namespace script {
 
 namespace {
 
-constexpr int INDIRECT_INT = 50, INDIRECT_REAL = 51, INDIRECT_TEXT = 52;
+constexpr int INDIRECT_TEXT = 52;          // the indirect text variable (results reach the referenced element)
 
 // The product of the dimensions, stopping as soon as it reaches the limit so that 8 large
 // dimensions cannot wrap. 0, or -1 after 101100 / 101110.
