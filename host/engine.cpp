@@ -7,9 +7,7 @@
 
 namespace host {
 
-namespace {
 constinit Engine* currentEngine = nullptr;
-}
 
 Engine* createEngine() {
     Engine* e = new Engine();
@@ -28,11 +26,6 @@ void destroyEngine(Engine* e) {
 }
 
 void makeCurrent(Engine* e) { currentEngine = e; }
-
-Engine& engine() {
-    assert(currentEngine && "no engine is current");
-    return *currentEngine;
-}
 
 bool hasEngine() { return currentEngine != nullptr; }
 

@@ -2,6 +2,8 @@
 // current for a frame step; handlers and subsystem routines reach it through engine().
 #pragma once
 
+#include <cassert>
+
 #include "devtools/devtools.h"
 #include "fs/fs.h"
 #include "gfx/gfx.h"
@@ -41,7 +43,15 @@ struct Engine {
 Engine* createEngine();                     // a fresh engine with every state at its defaults
 void destroyEngine(Engine* engine);         // frees everything the engine owns; clears current when it was current
 void makeCurrent(Engine* engine);           // the engine that engine() returns (null allowed)
-Engine& engine();                           // the current engine; asserts that one is current
+inline Engine& engine();                    // the current engine; asserts that one is current
 bool hasEngine();                           // whether an engine is current
+
+// Set only by makeCurrent and destroyEngine; inline below because every handler reaches state through it.
+extern constinit Engine* currentEngine;
+
+inline Engine& engine() {
+    assert(currentEngine && "no engine is current");
+    return *currentEngine;
+}
 
 }  // namespace host

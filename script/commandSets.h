@@ -18,4 +18,9 @@ void registerVariableCommands(HandlerTable& handlers);   // 25, 50, 53, 92, 102,
 void registerRuntimeCommands(HandlerTable& handlers);    // NOP, ARGS_CHECK, 14, 28, 52, 60, 61, 81, 94, 112
 void registerDevelopmentCommands(HandlerTable& handlers);  // 116 SYSTEM_CALL
 
+struct TaskRecord;
+// Whether instructions first..end-1 of the task's script are all LET instructions bound to the LET
+// handler with an assignment form: running their assignment forms in order is running them.
+bool assignmentsOnly(const TaskRecord& task, int32_t first, int32_t end);
+
 }  // namespace script

@@ -11,6 +11,8 @@
 
 namespace script {
 
+struct LoopFrame;
+
 constexpr int EVAL_STACK_SIZE = 1024;       // value stack slots
 constexpr int STRING_POOL_SIZE = 1023;      // string buffers per evaluation, numbered 1..1023
 constexpr int TEXT_BUFFER_SIZE = 4096;      // bytes of a string buffer, NUL included
@@ -74,12 +76,25 @@ struct ArgForm {
     uint8_t lastVarKind = 0;                // its reference kind
 };
 
+// A LET instruction bound at load: "variable op= code" where the target is a simple user variable
+// named by value (no index, no reference), the operator is one of 0..8 and the value code has a
+// form. While the variable is an integer variable and the form can read what it names, LET stores
+// straight into element 0 without the fetch or the evaluator.
+struct AssignmentForm {
+    uint32_t firstOp = 0;                   // the value's form, in ScriptForms::ops
+    uint16_t opCount = 0;                   // 0: the instruction has no assignment form
+    uint16_t target = 0;                    // user variable number
+    uint8_t op = 0;                         // 0 =, 1 +=, 2 -=, 3 *=, 4 /=, 5 %=, 6 &=, 7 |=, 8 ^=
+    uint16_t run = 0;                       // instructions from this one on that have one (at most 65535)
+};
+
 struct ScriptForms {
     const uint8_t* descriptorSection = nullptr;  // the script's descriptors, 12 bytes each
     uint32_t descriptorCount = 0;
     std::vector<uint32_t> formOfDescriptor;  // per descriptor: index + 1 in forms, 0 = no form
     std::vector<ArgForm> forms;
     std::vector<FormOp> ops;
+    std::vector<AssignmentForm> assignments;  // per instruction (empty: none in the script)
 };
 
 // A raw argument of the last fetch that has a form: evaluate() of exactly this code uses it.
@@ -160,6 +175,24 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
 // run the code instead. On true, resultInt, resultReal and lastVarRef are those of evaluate().
 bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out);
 void setFormsEnabled(bool on);              // off: only the evaluator (for comparing the two)
+// Binds the assignment forms of a loaded script's LET instructions (`command` is LET's number);
+// its argument forms must be built. The command's argument definitions must make both arguments
+// raw and unchecked, else no instruction gets one. 0, or -1 after 100010.
+int buildAssignmentForms(int command, const uint8_t* const* descriptors, const uint8_t* argCounts,
+                         const uint8_t* commands, int32_t instructionCount, ScriptForms& forms);
+// Runs an assignment form: true when it stored its value; false (nothing changed) when the target
+// is not an integer variable now, a read of the value needs the evaluator or forms are off, and LET
+// must run the general way.
+bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops);
+// Runs a[0..count-1] in order as runAssignmentForm each: how many stored (count when all did; the
+// one at the result gave up and changed nothing).
+int32_t runAssignmentForms(const AssignmentForm* a, int32_t count, const FormOp* ops);
+// Runs the passes of a loop whose body is a[0..count-1], a pass already begun (its count taken):
+// each pass runs them in order, then the loop's count goes on as END_LOOP does, until the passes
+// are done (the loop stays open for the caller to close) or the stop flag is set after a pass.
+// The forms are bound to the variables they read and write first; false (nothing run) when one
+// cannot run now or forms are off. `frame` must be the running task's innermost loop.
+bool runAssignmentLoop(const AssignmentForm* a, int32_t count, const FormOp* ops, LoopFrame& frame);
 
 // ---- descriptors of the running instruction's script (offset and length checked: 900030)
 int descriptorCode(const uint8_t* descriptor, const uint8_t*& code, uint32_t& length);  // 0 or -1

@@ -3,15 +3,18 @@
 // form gives the evaluator's integer-mode result and last variable reference exactly; a read it
 // cannot do (an undefined user variable, a text variable) makes it give up before anything
 // changed, and the evaluator then runs the code and reports as it always does.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <new>
 
 #include "host/engine.h"
+#include "script/errors.h"
 #include "script/evalLocal.h"
 #include "script/runtimeLocal.h"
 #include "script/scriptFiles.h"
+#include "script/tasks.h"
 #include "script/variables.h"
 
 namespace script {
@@ -24,6 +27,7 @@ enum FormOpCode : uint8_t {
     FO_USER_REF,                            // push the reference of user variable varNo, element 0
     FO_SYS_INT,                             // push integer system variable varNo, element 0
     FO_SYS_REAL,                            // push real system variable varNo, element 0, truncated
+    FO_LOOP_PASS,                           // push the pass of the running task's innermost loop (variable 48)
     FO_NEG,                                 // negate the top
     FO_ADD,                                 // binary operations: right operand popped, or value with FO_K
     FO_SUB,
@@ -41,10 +45,16 @@ enum FormOpCode : uint8_t {
     FO_BAND,
     FO_BOR,
     FO_BXOR,
-    FO_K = 0x80,                            // flag of a binary operation whose right operand is value
+    // Flags of a binary operation whose right operand is a leaf instead of the popped value:
+    FO_P = 0x20,                            // the loop pass (as FO_LOOP_PASS)
+    FO_V = 0x40,                            // user variable varNo (as FO_USER)
+    FO_K = 0x80,                            // the constant value
 };
 
+static_assert(FO_BXOR < FO_P, "binary operations and their leaf-operand flags must not meet");
+
 constexpr size_t OP_HEADER_SIZE = 3;        // opcode and u16 operand length
+constexpr int LOOP_PASS_VARIABLE = 48;      // the system variable of the innermost loop's pass
 constexpr size_t VARIABLE_OPERAND_SIZE = 3; // u8 prefix, u16 variable number
 
 int64_t wrapSub(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
@@ -99,18 +109,40 @@ uint8_t prefixKind(uint8_t prefix) { return prefix == '`' ? 1 : prefix == '#' ? 
 // Appends a push of a constant.
 void emitConst(std::vector<FormOp>& ops, int64_t v) { ops.push_back(FormOp{FO_CONST, 0, v}); }
 
-// Appends binary operation `code`, folding constant operands: two constants become one, a
-// constant right operand moves into the operation.
-void emitBinary(std::vector<FormOp>& ops, size_t first, uint8_t code) {
-    size_t n = ops.size() - first;
-    if (n >= 1 && ops.back().code == FO_CONST) {
-        int64_t right = ops.back().value;
+// The flag of a binary operation taking leaf operation o as its right operand, or 0 for others.
+uint8_t leafFlag(const FormOp& o) {
+    return o.code == FO_CONST ? uint8_t(FO_K) : o.code == FO_USER ? uint8_t(FO_V) : o.code == FO_LOOP_PASS ? uint8_t(FO_P) : 0;
+}
+
+bool commutative(uint8_t code) {
+    switch (code) {
+    case FO_ADD: case FO_MUL: case FO_EQ: case FO_NE: case FO_AND: case FO_OR: case FO_BAND: case FO_BOR: case FO_BXOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Appends binary operation `code` over the operands whose operations start at `left` and `right`
+// (the right one runs to the end). Two constants fold into one; a leaf right operand (or a leaf
+// left one of a commutative operation) moves into the operation. Reads of variables have no
+// effect, so the order in which operands are read does not matter.
+void emitBinary(std::vector<FormOp>& ops, size_t left, size_t right, uint8_t code) {
+    const bool leftLeaf = right - left == 1 && leafFlag(ops[left]);
+    if (ops.size() - right == 1 && leafFlag(ops.back())) {
+        const FormOp leaf = ops.back();
         ops.pop_back();
-        if (n >= 2 && ops.back().code == FO_CONST) {
-            ops.back().value = binary(code, ops.back().value, right);
+        if (leaf.code == FO_CONST && leftLeaf && ops[left].code == FO_CONST) {
+            ops[left].value = binary(code, ops[left].value, leaf.value);
             return;
         }
-        ops.push_back(FormOp{static_cast<uint8_t>(code | FO_K), 0, right});
+        ops.push_back(FormOp{static_cast<uint8_t>(code | leafFlag(leaf)), leaf.varNo, leaf.value});
+        return;
+    }
+    if (leftLeaf && commutative(code)) {
+        const FormOp leaf = ops[left];
+        ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(left));
+        ops.push_back(FormOp{static_cast<uint8_t>(code | leafFlag(leaf)), leaf.varNo, leaf.value});
         return;
     }
     ops.push_back(FormOp{code, 0, 0});
@@ -124,6 +156,7 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
     form.firstOp = static_cast<uint32_t>(first);
     form.length = length;
     int depth = 0;
+    size_t starts[MAX_FORM_DEPTH] = {};     // where the operations of each stack value begin
     uint32_t pos = 0;
     auto fail = [&] {
         ops.resize(first);
@@ -150,8 +183,8 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
                         : op == 'I' ? static_cast<int32_t>(readU32(p))
                         : op == 'L' ? static_cast<int64_t>(readU64(p))
                                     : doubleToInt(std::bit_cast<double>(readU64(p)));
+            starts[depth++] = ops.size();
             emitConst(ops, v);
-            depth++;
             break;
         }
         case 'H': {
@@ -160,13 +193,17 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
             const uint16_t varNo = readU16(p + 1);
             form.lastVarNo = varNo;
             form.lastVarKind = kind;
+            starts[depth] = ops.size();
             if (varNo < FIRST_USER_VARIABLE) {
                 if (kind) {
                     emitConst(ops, 0);      // a reference to a system variable is 0
                 } else {
                     const uint8_t type = systemVariableType(varNo);
                     if (type == VAR_STRING) return fail();
-                    ops.push_back(FormOp{type == VAR_REAL ? uint8_t(FO_SYS_REAL) : uint8_t(FO_SYS_INT), varNo, 0});
+                    const uint8_t code = varNo == LOOP_PASS_VARIABLE ? uint8_t(FO_LOOP_PASS)
+                                         : type == VAR_REAL          ? uint8_t(FO_SYS_REAL)
+                                                                     : uint8_t(FO_SYS_INT);
+                    ops.push_back(FormOp{code, varNo, 0});
                 }
             } else {
                 ops.push_back(FormOp{kind ? uint8_t(FO_USER_REF) : uint8_t(FO_USER), varNo, 0});
@@ -184,7 +221,7 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
         default: {
             const uint8_t b = BINARY[op];
             if (!b || depth < 2) return fail();
-            emitBinary(ops, first, b);
+            emitBinary(ops, starts[depth - 2], starts[depth - 1], b);
             depth--;
             break;
         }
@@ -220,52 +257,132 @@ int buildArgumentForms(const uint8_t* descriptors, uint32_t descriptorCount, con
     return 0;
 }
 
-bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
-    host::Engine& e = host::engine();
-    const VariableRecord* records = e.variables.records.data();
-    const size_t recordCount = e.variables.records.size();
-    int64_t stack[MAX_FORM_DEPTH];
-    int top = 0;
-    const FormOp* op = ops + form.firstOp;
-    const FormOp* end = op + form.opCount;
+namespace {
+
+// What a form reads, taken once for a run of forms (no form changes it).
+struct FormContext {
+    VariableRecord* records;
+    size_t recordCount;
+    const TaskRecord* task;                 // the running task (its innermost loop's pass)
+};
+
+FormContext formContext(host::Engine& e) {
+    return FormContext{e.variables.records.data(), e.variables.records.size(), e.tasks.currentTask};
+}
+
+// Element 0 of an integer or real user variable (the real truncated); false for any other.
+inline bool userValue(const FormContext& c, uint16_t varNo, int64_t& v) {
+    if (varNo >= c.recordCount) return false;
+    const VariableRecord& r = c.records[varNo];
+    if (r.varType == VAR_INT && r.intElements && r.elementCount) v = r.intElements[0];
+    else if (r.varType == VAR_REAL && r.realElements && r.elementCount) v = doubleToInt(r.realElements[0]);
+    else return false;
+    return true;
+}
+
+// The value of a form, or false (nothing changed) at a read the form cannot do. The top of the
+// stack stays in `acc`; every operation has its own case, so a binary operation with its operator
+// and operand kind is one dispatch.
+[[gnu::always_inline]] inline bool computeForm(const FormContext& c, const FormOp* op, const FormOp* end, int64_t& out) {
+    const TaskRecord* task = c.task;
+    int64_t stack[MAX_FORM_DEPTH];          // the values below the top (stack[0] is never read)
+    int n = 0;
+    int64_t acc = 0, right = 0;
+    auto user = [&c](uint16_t varNo, int64_t& v) { return userValue(c, varNo, v); };
     for (; op < end; ++op) {
-        const uint8_t code = op->code;
-        switch (code) {
-        case FO_CONST:
-            stack[top++] = op->value;
+        switch (op->code) {
+        case FO_CONST: stack[n++] = acc; acc = op->value; break;
+        case FO_USER:
+            if (!user(op->varNo, right)) return false;
+            stack[n++] = acc;
+            acc = right;
             break;
-        case FO_USER: {
-            if (op->varNo >= recordCount) return false;
-            const VariableRecord& r = records[op->varNo];
-            if (r.varType == VAR_INT && r.intElements && r.elementCount) stack[top++] = r.intElements[0];
-            else if (r.varType == VAR_REAL && r.realElements && r.elementCount) stack[top++] = doubleToInt(r.realElements[0]);
-            else return false;
-            break;
-        }
         case FO_USER_REF:
             if (!userVariable(op->varNo)) return false;
-            stack[top++] = static_cast<int64_t>(uint64_t(op->varNo) << 32);
+            stack[n++] = acc;
+            acc = static_cast<int64_t>(uint64_t(op->varNo) << 32);
             break;
-        case FO_SYS_INT:
-            stack[top++] = readSystemInt(op->varNo, 0);
-            break;
-        case FO_SYS_REAL:
-            stack[top++] = doubleToInt(readSystemReal(op->varNo, 0));
-            break;
-        case FO_NEG:
-            stack[top - 1] = wrapSub(0, stack[top - 1]);
-            break;
-        default:
-            if (code & FO_K) {
-                stack[top - 1] = binary(code & ~FO_K, stack[top - 1], op->value);
-            } else {
-                top--;
-                stack[top - 1] = binary(code, stack[top - 1], stack[top]);
-            }
-            break;
+        case FO_SYS_INT: stack[n++] = acc; acc = readSystemInt(op->varNo, 0); break;
+        case FO_SYS_REAL: stack[n++] = acc; acc = doubleToInt(readSystemReal(op->varNo, 0)); break;
+        case FO_LOOP_PASS: stack[n++] = acc; acc = innermostLoopPass(task); break;
+        case FO_NEG: acc = wrapSub(0, acc); break;
+        case FO_ADD: acc = binary(FO_ADD, stack[--n], acc); break;
+        case FO_ADD | FO_K: acc = binary(FO_ADD, acc, op->value); break;
+        case FO_ADD | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_ADD, acc, right); break;
+        case FO_ADD | FO_P: acc = binary(FO_ADD, acc, innermostLoopPass(task)); break;
+        case FO_SUB: acc = binary(FO_SUB, stack[--n], acc); break;
+        case FO_SUB | FO_K: acc = binary(FO_SUB, acc, op->value); break;
+        case FO_SUB | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_SUB, acc, right); break;
+        case FO_SUB | FO_P: acc = binary(FO_SUB, acc, innermostLoopPass(task)); break;
+        case FO_MUL: acc = binary(FO_MUL, stack[--n], acc); break;
+        case FO_MUL | FO_K: acc = binary(FO_MUL, acc, op->value); break;
+        case FO_MUL | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_MUL, acc, right); break;
+        case FO_MUL | FO_P: acc = binary(FO_MUL, acc, innermostLoopPass(task)); break;
+        case FO_DIV: acc = binary(FO_DIV, stack[--n], acc); break;
+        case FO_DIV | FO_K: acc = binary(FO_DIV, acc, op->value); break;
+        case FO_DIV | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_DIV, acc, right); break;
+        case FO_DIV | FO_P: acc = binary(FO_DIV, acc, innermostLoopPass(task)); break;
+        case FO_MOD: acc = binary(FO_MOD, stack[--n], acc); break;
+        case FO_MOD | FO_K: acc = binary(FO_MOD, acc, op->value); break;
+        case FO_MOD | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_MOD, acc, right); break;
+        case FO_MOD | FO_P: acc = binary(FO_MOD, acc, innermostLoopPass(task)); break;
+        case FO_EQ: acc = binary(FO_EQ, stack[--n], acc); break;
+        case FO_EQ | FO_K: acc = binary(FO_EQ, acc, op->value); break;
+        case FO_EQ | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_EQ, acc, right); break;
+        case FO_EQ | FO_P: acc = binary(FO_EQ, acc, innermostLoopPass(task)); break;
+        case FO_NE: acc = binary(FO_NE, stack[--n], acc); break;
+        case FO_NE | FO_K: acc = binary(FO_NE, acc, op->value); break;
+        case FO_NE | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_NE, acc, right); break;
+        case FO_NE | FO_P: acc = binary(FO_NE, acc, innermostLoopPass(task)); break;
+        case FO_GT: acc = binary(FO_GT, stack[--n], acc); break;
+        case FO_GT | FO_K: acc = binary(FO_GT, acc, op->value); break;
+        case FO_GT | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_GT, acc, right); break;
+        case FO_GT | FO_P: acc = binary(FO_GT, acc, innermostLoopPass(task)); break;
+        case FO_LT: acc = binary(FO_LT, stack[--n], acc); break;
+        case FO_LT | FO_K: acc = binary(FO_LT, acc, op->value); break;
+        case FO_LT | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_LT, acc, right); break;
+        case FO_LT | FO_P: acc = binary(FO_LT, acc, innermostLoopPass(task)); break;
+        case FO_GE: acc = binary(FO_GE, stack[--n], acc); break;
+        case FO_GE | FO_K: acc = binary(FO_GE, acc, op->value); break;
+        case FO_GE | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_GE, acc, right); break;
+        case FO_GE | FO_P: acc = binary(FO_GE, acc, innermostLoopPass(task)); break;
+        case FO_LE: acc = binary(FO_LE, stack[--n], acc); break;
+        case FO_LE | FO_K: acc = binary(FO_LE, acc, op->value); break;
+        case FO_LE | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_LE, acc, right); break;
+        case FO_LE | FO_P: acc = binary(FO_LE, acc, innermostLoopPass(task)); break;
+        case FO_AND: acc = binary(FO_AND, stack[--n], acc); break;
+        case FO_AND | FO_K: acc = binary(FO_AND, acc, op->value); break;
+        case FO_AND | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_AND, acc, right); break;
+        case FO_AND | FO_P: acc = binary(FO_AND, acc, innermostLoopPass(task)); break;
+        case FO_OR: acc = binary(FO_OR, stack[--n], acc); break;
+        case FO_OR | FO_K: acc = binary(FO_OR, acc, op->value); break;
+        case FO_OR | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_OR, acc, right); break;
+        case FO_OR | FO_P: acc = binary(FO_OR, acc, innermostLoopPass(task)); break;
+        case FO_BAND: acc = binary(FO_BAND, stack[--n], acc); break;
+        case FO_BAND | FO_K: acc = binary(FO_BAND, acc, op->value); break;
+        case FO_BAND | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_BAND, acc, right); break;
+        case FO_BAND | FO_P: acc = binary(FO_BAND, acc, innermostLoopPass(task)); break;
+        case FO_BOR: acc = binary(FO_BOR, stack[--n], acc); break;
+        case FO_BOR | FO_K: acc = binary(FO_BOR, acc, op->value); break;
+        case FO_BOR | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_BOR, acc, right); break;
+        case FO_BOR | FO_P: acc = binary(FO_BOR, acc, innermostLoopPass(task)); break;
+        case FO_BXOR: acc = binary(FO_BXOR, stack[--n], acc); break;
+        case FO_BXOR | FO_K: acc = binary(FO_BXOR, acc, op->value); break;
+        case FO_BXOR | FO_V: if (!user(op->varNo, right)) return false; acc = binary(FO_BXOR, acc, right); break;
+        case FO_BXOR | FO_P: acc = binary(FO_BXOR, acc, innermostLoopPass(task)); break;
+        default: return false;              // not built
         }
     }
-    const int64_t v = stack[0];
+    out = acc;
+    return true;
+}
+
+}  // namespace
+
+bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
+    host::Engine& e = host::engine();
+    int64_t v;
+    if (!computeForm(formContext(e), ops + form.firstOp, ops + form.firstOp + form.opCount, v)) return false;
     // What evaluate() leaves after integer code.
     EvalState& st = e.eval;
     st.stack[0] = EvalSlot{v, 0, 0, SLOT_INT};
@@ -285,6 +402,284 @@ bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
     st.resultInt = v;
     st.resultReal = static_cast<double>(v);
     out = v;
+    return true;
+}
+
+int buildAssignmentForms(int command, const uint8_t* const* descriptors, const uint8_t* argCounts,
+                         const uint8_t* commands, int32_t instructionCount, ScriptForms& f) {
+    f.assignments.clear();
+    const ArgumentDefinition* target = argumentDefinition(command, 0);
+    const ArgumentDefinition* value = argumentDefinition(command, 1);
+    if (!target || !value || target->valueType != VALUE_RAW || value->valueType != VALUE_RAW ||
+        target->rangeCheck != 0 || value->rangeCheck != 0)
+        return 0;
+    // The form of a descriptor, when it has one and the integer evaluators (exprType 1, 3) run it.
+    auto integerForm = [&](const uint8_t* d) -> const ArgForm* {
+        const size_t index = static_cast<size_t>(d - f.descriptorSection) / DESCRIPTOR_SIZE;
+        if (d < f.descriptorSection || index >= f.descriptorCount) return nullptr;
+        const uint8_t exprType = descriptorExprType(d);
+        const uint32_t k = f.formOfDescriptor[index];
+        if (!k || (exprType != 1 && exprType != 3)) return nullptr;
+        const ArgForm& form = f.forms[k - 1];
+        return form.length == descriptorLength(d) ? &form : nullptr;
+    };
+    try {
+        for (int32_t i = 0; i < instructionCount; i++) {
+            if (commands[size_t(i) * INSTRUCTION_SIZE] != command || argCounts[i] != 2) continue;
+            const uint8_t* d = descriptors[i];
+            const uint8_t* second = d + DESCRIPTOR_SIZE;
+            const uint8_t* targetD = descriptorArgId(d) == 0 ? d : second;
+            const uint8_t* valueD = targetD == d ? second : d;
+            if (descriptorArgId(targetD) != 0 || descriptorArgId(valueD) != 1) continue;
+            const ArgForm* t = integerForm(targetD);
+            const ArgForm* v = integerForm(valueD);
+            const uint8_t op = descriptorSubKind(targetD);
+            if (!t || !v || op > 8 || t->opCount != 1) continue;
+            const FormOp& read = f.ops[t->firstOp];
+            if (read.code != FO_USER || read.varNo < FIRST_USER_VARIABLE) continue;
+            if (f.assignments.empty()) f.assignments.resize(static_cast<size_t>(instructionCount));
+            f.assignments[static_cast<size_t>(i)] = AssignmentForm{v->firstOp, v->opCount, read.varNo, op, 0};
+        }
+        uint32_t run = 0;
+        for (size_t i = f.assignments.size(); i-- > 0;) {
+            run = f.assignments[i].opCount ? std::min<uint32_t>(run + 1, UINT16_MAX) : 0;
+            f.assignments[i].run = static_cast<uint16_t>(run);
+        }
+    } catch (const std::bad_alloc&) {
+        f.assignments.clear();
+        return reportError(100010, 1);
+    }
+    return 0;
+}
+
+int32_t runAssignmentForms(const AssignmentForm* a, int32_t count, const FormOp* ops) {
+    host::Engine& e = host::engine();
+    EvalState& st = e.eval;
+    if (!st.formsEnabled || st.constantMode || st.declarationMode) return 0;
+    const FormContext c = formContext(e);
+    int32_t k = 0;
+    for (; k < count; k++) {
+        const AssignmentForm& f = a[k];
+        if (f.opCount == 0 || f.target >= c.recordCount) break;
+        VariableRecord& r = c.records[f.target];
+        if (r.varType != VAR_INT || !r.intElements || r.elementCount == 0) break;
+        int64_t v;
+        if (!computeForm(c, ops + f.firstOp, ops + f.firstOp + f.opCount, v)) break;
+        r.intElements[0] = f.op == 0 ? v : applyIntOperator(f.op, r.intElements[0], v);
+    }
+    if (k > 0) st.failed = false;
+    return k;
+}
+
+bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops) { return runAssignmentForms(&a, 1, ops) == 1; }
+
+namespace {
+
+// ---- assignment forms bound to storage, for the passes of a loop over them
+// While a loop's body holds only assignment forms, nothing can redefine a variable or close the
+// loop, so every variable a form reads or writes is bound once to its element 0 and the loop
+// pass to the frame's count; the passes then run over the bound operations alone.
+constexpr uint8_t BO_CONST = 0;             // push value
+constexpr uint8_t BO_INT = 1;               // push the integer at p
+constexpr uint8_t BO_REAL = 2;              // push the real at p, truncated
+constexpr uint8_t BO_SYS_INT = 3;           // push integer system variable varNo, element 0
+constexpr uint8_t BO_SYS_REAL = 4;          // push real system variable varNo, element 0, truncated
+constexpr uint8_t BO_STORE = 5;             // the integer at p op= the top; the stack empties
+constexpr uint8_t BO_NEG = 6;               // negate the top
+// Binary operations are the FormOpCode ones, the right operand popped or taken as flagged:
+constexpr uint8_t BO_R = 0x20;              // the real at p, truncated
+constexpr uint8_t BO_I = 0x40;              // the integer at p
+constexpr uint8_t BO_K = 0x80;              // value
+static_assert(BO_NEG < uint8_t(FO_ADD) && uint8_t(FO_BXOR) < BO_R, "bound leaf codes, binary operations and flags must not meet");
+
+struct BoundOp {
+    uint8_t code = 0;                       // BO_* or a binary operation
+    uint8_t op = 0;                         // BO_STORE: the assignment's operator
+    uint16_t varNo = 0;                     // BO_SYS_*
+    void* p = nullptr;                      // BO_INT, BO_REAL, BO_STORE and the flagged operands
+    int64_t value = 0;
+};
+
+constexpr int MAX_BOUND_OPS = 256;          // bound operations of one loop body
+
+// The bound read of element 0 of a user variable: BO_INT or BO_REAL with p; false for any other.
+bool bindRead(const FormContext& c, uint16_t varNo, uint8_t& kind, void*& p) {
+    if (varNo >= c.recordCount) return false;
+    VariableRecord& r = c.records[varNo];
+    if (r.varType == VAR_INT && r.intElements && r.elementCount) {
+        kind = BO_INT;
+        p = r.intElements.get();
+    } else if (r.varType == VAR_REAL && r.realElements && r.elementCount) {
+        kind = BO_REAL;
+        p = r.realElements.get();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Binds a[0..count-1] into out; the number of operations, or -1 when one cannot run now.
+int bindAssignments(const FormContext& c, const AssignmentForm* a, int32_t count, const FormOp* ops,
+                    LoopFrame& frame, BoundOp* out) {
+    int used = 0;
+    for (int32_t k = 0; k < count; k++) {
+        const AssignmentForm& f = a[k];
+        if (f.opCount == 0 || f.target >= c.recordCount || used + f.opCount + 1 > MAX_BOUND_OPS) return -1;
+        VariableRecord& target = c.records[f.target];
+        if (target.varType != VAR_INT || !target.intElements || target.elementCount == 0) return -1;
+        for (const FormOp* op = ops + f.firstOp; op < ops + f.firstOp + f.opCount; ++op) {
+            BoundOp b;
+            b.value = op->value;
+            b.varNo = op->varNo;
+            uint8_t kind = 0;
+            switch (op->code) {
+            case FO_CONST: b.code = BO_CONST; break;
+            case FO_USER:
+                if (!bindRead(c, op->varNo, b.code, b.p)) return -1;
+                break;
+            case FO_USER_REF:
+                if (!userVariable(op->varNo)) return -1;
+                b.code = BO_CONST;
+                b.value = static_cast<int64_t>(uint64_t(op->varNo) << 32);
+                break;
+            case FO_SYS_INT: b.code = BO_SYS_INT; break;
+            case FO_SYS_REAL: b.code = BO_SYS_REAL; break;
+            case FO_LOOP_PASS:
+                b.code = BO_INT;
+                b.p = &frame.passCount;
+                break;
+            case FO_NEG: b.code = BO_NEG; break;
+            default: {
+                const uint8_t binaryCode = static_cast<uint8_t>(op->code & 0x1F);
+                if (binaryCode < FO_ADD || binaryCode > FO_BXOR) return -1;
+                if (op->code & FO_K) {
+                    b.code = static_cast<uint8_t>(binaryCode | BO_K);
+                } else if (op->code & FO_P) {
+                    b.code = static_cast<uint8_t>(binaryCode | BO_I);
+                    b.p = &frame.passCount;
+                } else if (op->code & FO_V) {
+                    if (!bindRead(c, op->varNo, kind, b.p)) return -1;
+                    b.code = static_cast<uint8_t>(binaryCode | (kind == BO_INT ? BO_I : BO_R));
+                } else {
+                    b.code = binaryCode;
+                }
+                break;
+            }
+            }
+            out[used++] = b;
+        }
+        BoundOp store;
+        store.code = BO_STORE;
+        store.op = f.op;
+        store.p = target.intElements.get();
+        out[used++] = store;
+    }
+    return used;
+}
+
+// One pass over the bound operations.
+[[gnu::always_inline]] inline void runBound(const BoundOp* op, const BoundOp* end) {
+    int64_t stack[MAX_FORM_DEPTH];          // the values below the top (stack[0] is never read)
+    int n = 0;
+    int64_t acc = 0;
+    for (; op < end; ++op) {
+        switch (op->code) {
+        case BO_CONST: stack[n++] = acc; acc = op->value; break;
+        case BO_INT: stack[n++] = acc; acc = *static_cast<const int64_t*>(op->p); break;
+        case BO_REAL: stack[n++] = acc; acc = doubleToInt(*static_cast<const double*>(op->p)); break;
+        case BO_SYS_INT: stack[n++] = acc; acc = readSystemInt(op->varNo, 0); break;
+        case BO_SYS_REAL: stack[n++] = acc; acc = doubleToInt(readSystemReal(op->varNo, 0)); break;
+        case BO_STORE: {
+            int64_t& target = *static_cast<int64_t*>(op->p);
+            target = op->op == 0 ? acc : applyIntOperator(op->op, target, acc);
+            n = 0;
+            break;
+        }
+        case BO_NEG: acc = wrapSub(0, acc); break;
+        case FO_ADD: acc = binary(FO_ADD, stack[--n], acc); break;
+        case FO_ADD | BO_K: acc = binary(FO_ADD, acc, op->value); break;
+        case FO_ADD | BO_I: acc = binary(FO_ADD, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_ADD | BO_R: acc = binary(FO_ADD, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_SUB: acc = binary(FO_SUB, stack[--n], acc); break;
+        case FO_SUB | BO_K: acc = binary(FO_SUB, acc, op->value); break;
+        case FO_SUB | BO_I: acc = binary(FO_SUB, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_SUB | BO_R: acc = binary(FO_SUB, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_MUL: acc = binary(FO_MUL, stack[--n], acc); break;
+        case FO_MUL | BO_K: acc = binary(FO_MUL, acc, op->value); break;
+        case FO_MUL | BO_I: acc = binary(FO_MUL, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_MUL | BO_R: acc = binary(FO_MUL, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_DIV: acc = binary(FO_DIV, stack[--n], acc); break;
+        case FO_DIV | BO_K: acc = binary(FO_DIV, acc, op->value); break;
+        case FO_DIV | BO_I: acc = binary(FO_DIV, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_DIV | BO_R: acc = binary(FO_DIV, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_MOD: acc = binary(FO_MOD, stack[--n], acc); break;
+        case FO_MOD | BO_K: acc = binary(FO_MOD, acc, op->value); break;
+        case FO_MOD | BO_I: acc = binary(FO_MOD, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_MOD | BO_R: acc = binary(FO_MOD, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_EQ: acc = binary(FO_EQ, stack[--n], acc); break;
+        case FO_EQ | BO_K: acc = binary(FO_EQ, acc, op->value); break;
+        case FO_EQ | BO_I: acc = binary(FO_EQ, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_EQ | BO_R: acc = binary(FO_EQ, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_NE: acc = binary(FO_NE, stack[--n], acc); break;
+        case FO_NE | BO_K: acc = binary(FO_NE, acc, op->value); break;
+        case FO_NE | BO_I: acc = binary(FO_NE, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_NE | BO_R: acc = binary(FO_NE, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_GT: acc = binary(FO_GT, stack[--n], acc); break;
+        case FO_GT | BO_K: acc = binary(FO_GT, acc, op->value); break;
+        case FO_GT | BO_I: acc = binary(FO_GT, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_GT | BO_R: acc = binary(FO_GT, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_LT: acc = binary(FO_LT, stack[--n], acc); break;
+        case FO_LT | BO_K: acc = binary(FO_LT, acc, op->value); break;
+        case FO_LT | BO_I: acc = binary(FO_LT, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_LT | BO_R: acc = binary(FO_LT, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_GE: acc = binary(FO_GE, stack[--n], acc); break;
+        case FO_GE | BO_K: acc = binary(FO_GE, acc, op->value); break;
+        case FO_GE | BO_I: acc = binary(FO_GE, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_GE | BO_R: acc = binary(FO_GE, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_LE: acc = binary(FO_LE, stack[--n], acc); break;
+        case FO_LE | BO_K: acc = binary(FO_LE, acc, op->value); break;
+        case FO_LE | BO_I: acc = binary(FO_LE, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_LE | BO_R: acc = binary(FO_LE, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_AND: acc = binary(FO_AND, stack[--n], acc); break;
+        case FO_AND | BO_K: acc = binary(FO_AND, acc, op->value); break;
+        case FO_AND | BO_I: acc = binary(FO_AND, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_AND | BO_R: acc = binary(FO_AND, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_OR: acc = binary(FO_OR, stack[--n], acc); break;
+        case FO_OR | BO_K: acc = binary(FO_OR, acc, op->value); break;
+        case FO_OR | BO_I: acc = binary(FO_OR, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_OR | BO_R: acc = binary(FO_OR, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_BAND: acc = binary(FO_BAND, stack[--n], acc); break;
+        case FO_BAND | BO_K: acc = binary(FO_BAND, acc, op->value); break;
+        case FO_BAND | BO_I: acc = binary(FO_BAND, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_BAND | BO_R: acc = binary(FO_BAND, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_BOR: acc = binary(FO_BOR, stack[--n], acc); break;
+        case FO_BOR | BO_K: acc = binary(FO_BOR, acc, op->value); break;
+        case FO_BOR | BO_I: acc = binary(FO_BOR, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_BOR | BO_R: acc = binary(FO_BOR, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        case FO_BXOR: acc = binary(FO_BXOR, stack[--n], acc); break;
+        case FO_BXOR | BO_K: acc = binary(FO_BXOR, acc, op->value); break;
+        case FO_BXOR | BO_I: acc = binary(FO_BXOR, acc, *static_cast<const int64_t*>(op->p)); break;
+        case FO_BXOR | BO_R: acc = binary(FO_BXOR, acc, doubleToInt(*static_cast<const double*>(op->p))); break;
+        default: break;                     // not bound
+        }
+    }
+}
+
+}  // namespace
+
+bool runAssignmentLoop(const AssignmentForm* a, int32_t count, const FormOp* ops, LoopFrame& frame) {
+    host::Engine& e = host::engine();
+    EvalState& st = e.eval;
+    if (!st.formsEnabled || st.constantMode || st.declarationMode) return false;
+    BoundOp bound[MAX_BOUND_OPS];
+    const int used = bindAssignments(formContext(e), a, count, ops, frame, bound);
+    if (used < 0) return false;
+    for (;;) {
+        runBound(bound, bound + used);
+        if (e.host.stopRequested || loopPassesDone(frame)) break;
+        frame.passCount++;
+    }
+    if (count > 0) st.failed = false;
     return true;
 }
 

@@ -352,22 +352,70 @@ int cmdLoop() {
     return 0;
 }
 
+void closeLoop(TaskRecord& t, LoopFrame& f) {
+    t.loopDepth--;
+    f.passCount = 0;
+    f.passLimit = 0;
+    f.bodyStart = 0;
+}
+
+int cmdEndLoop();
+
+// The passes of a loop whose body (its first instruction up to this END_LOOP) holds only bound
+// assignments run here, without going back through the scheduler: each pass does what the
+// scheduler would do instruction by instruction, and an assignment that needs the general LET
+// leaves the task at that instruction. The pause table and development mode (which counts
+// handler calls) keep the scheduler; a stop asked for from outside the handlers is looked at after
+// every pass, and the task then continues at the END_LOOP.
+void runAssignmentPasses(const host::Engine& e, TaskRecord& t, LoopFrame& f) {
+    const host::HostState& h = e.host;
+    const int32_t i = e.tasks.currentInstruction;
+    const int32_t first = targetIndex(f.bodyStart);
+    if (e.scripts.config.developmentMode != 0 || !(h.runWhileInactive || !h.pausedInactive)) return;
+    if (!instructionInScript(t, i) || t.handlerTables[1][i] != cmdEndLoop || !assignmentsOnly(t, first, i)) return;
+    const int32_t count = i - first;
+    if (runAssignmentLoop(t.assignments + first, count, t.formOps, f)) {
+        if (h.stopRequested) {
+            t.nextInstruction = i;
+        } else {
+            closeLoop(t, f);
+            t.nextInstruction = i + 1;
+        }
+        return;
+    }
+    for (;;) {
+        const int32_t done = runAssignmentForms(t.assignments + first, count, t.formOps);
+        if (done < count) {
+            t.nextInstruction = first + done;
+            return;
+        }
+        if (h.stopRequested) {
+            t.nextInstruction = i;
+            return;
+        }
+        if (loopPassesDone(f)) {
+            closeLoop(t, f);
+            t.nextInstruction = i + 1;
+            return;
+        }
+        f.passCount++;
+    }
+}
+
 // END_LOOP (58): the next pass, or the end of the loop when its passes are done.
 int cmdEndLoop() {
-    TaskRecord& t = currentTask();
+    const host::Engine& e = host::engine();
+    TaskRecord& t = *e.tasks.currentTask;
     if (t.loopDepth <= 0) return reportError(108120, 1);
     LoopFrame& f = *t.loopFrames[t.loopDepth - 1];
-    const int64_t count = static_cast<int64_t>(f.passCount), limit = static_cast<int64_t>(f.passLimit);
-    if (limit != -1 && count >= limit) {
-        t.loopDepth--;
-        f.passCount = 0;
-        f.passLimit = 0;
-        f.bodyStart = 0;
+    if (loopPassesDone(f)) {
+        closeLoop(t, f);
         return 0;
     }
     f.passCount++;
     t.nextInstruction = targetIndex(f.bodyStart);
     t.ifDepth = static_cast<int8_t>(f.savedIfDepth);
+    if (t.assignments) runAssignmentPasses(e, t, f);
     return 0;
 }
 

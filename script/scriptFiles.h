@@ -22,12 +22,14 @@ struct TaskRecord;
 constexpr int PROJECT_FORMAT = 555;         // format number of ztt.zbn
 constexpr int LABEL_BUCKETS = 256;          // by the top byte of the name's hash
 constexpr int DESCRIPTOR_SIZE = 12;         // bytes of one argument descriptor
+constexpr size_t INSTRUCTION_SIZE = 4;      // bytes of one instruction: command, argCount, u16 packedCounts
 constexpr uint32_t RESOLVED_LABEL_BASE = 1u << 28;  // GOTO: a length >= this is base + label index
 constexpr int MAX_TITLE_SIZE = 128;         // bytes of the window title
 constexpr int MIN_GAME_WIDTH = 128, MAX_GAME_WIDTH = 8192;
 constexpr int MIN_GAME_HEIGHT = 16, MAX_GAME_HEIGHT = 8192;
 constexpr int GOTO_COMMAND = 42;            // constant labels resolved at load time
 constexpr int GOSUB_COMMAND = 43;
+constexpr int LET_COMMAND = 53;             // assignments bound to their forms at load time
 
 constexpr const char* PROJECT_FILE = "ztbin\\ztt.zbn";
 constexpr const char* SCRIPT_LIST_FILE = "ztbin\\ztt_list.zbn";

@@ -21,7 +21,6 @@ namespace script {
 namespace {
 
 constexpr size_t SCRIPT_HEADER_SIZE = 32;
-constexpr size_t INSTRUCTION_SIZE = 4;      // command, argCount, u16 packedCounts
 constexpr uint32_t MAX_CALL_LABEL = 65535;  // GOSUB keeps the resolved index in 16 bits
 
 void descramble(uint8_t* section, uint32_t size, const uint8_t key[4]) {
@@ -119,7 +118,9 @@ int buildRecord(ScriptRecord& r, size_t size, const char* name) {
     r.handlerTables[1] = r.commandHandlers.data();
     // Decoded before the label resolution rewrites descriptor fields; each form keeps the length
     // it was built from, so a rewritten descriptor no longer matches it.
-    return buildArgumentForms(descriptors, descriptorSize / DESCRIPTOR_SIZE, data, dataSize, r.forms);
+    if (buildArgumentForms(descriptors, descriptorSize / DESCRIPTOR_SIZE, data, dataSize, r.forms) < 0) return -1;
+    return buildAssignmentForms(LET_COMMAND, r.descriptors.data(), r.argCounts.data(), instructions,
+                                r.instructionCount, r.forms);
 }
 
 }  // namespace
@@ -164,6 +165,8 @@ int useScript(TaskRecord& task, int64_t n) {
     task.argumentData = r.argumentData;
     task.argumentDataSize = r.argumentDataSize;
     task.lineNumbers = r.lineNumbers.data();
+    task.assignments = r.forms.assignments.empty() ? nullptr : r.forms.assignments.data();
+    task.formOps = r.forms.ops.data();
     task.instructionCount = r.instructionCount;
     task.scriptNumber = static_cast<int32_t>(n);
     return 0;

@@ -56,13 +56,6 @@ int64_t localTimeField(int64_t index) {
     return fields[index];
 }
 
-int64_t innermostLoopPass() {
-    const TaskRecord* t = host::engine().tasks.currentTask;
-    if (!t || t->loopDepth <= 0 || t->loopDepth > MAX_BLOCK_DEPTH) return 0;
-    const LoopFrame* f = t->loopFrames[t->loopDepth - 1].get();
-    return f ? static_cast<int64_t>(f->passCount) : 0;
-}
-
 int64_t mouseOf(int number, int first, bool x) {
     static_assert(host::MAX_WINDOWS == 4, "mouse variables cover windows 0..3");
     int w = number - first - 1;             // first reads window 0 as well
@@ -116,7 +109,7 @@ int64_t readSystemInt(int number, int64_t index) {
     case 11: return e.scripts.config.developmentMode;
     case 13: return e.config.saveFolderMode;
     case 15: return e.variables.fileListCount;
-    case 48: return innermostLoopPass();
+    case 48: return innermostLoopPass(e.tasks.currentTask);
     case 49: return 999;
     case 53: case 56: case 57: case 58: case 59:
     case 60: case 63: case 64: case 65: case 66:

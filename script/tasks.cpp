@@ -99,10 +99,6 @@ int pauseWrapper() {
     return task->handlerTables[1][ts.currentInstruction]();
 }
 
-bool instructionInScript(const TaskRecord& task, int64_t index) {
-    return index >= 0 && index < task.instructionCount;
-}
-
 int32_t lineOfInstruction(const TaskRecord& task, int64_t index) {
     if (!task.lineNumbers || !instructionInScript(task, index)) return 0;
     return task.lineNumbers[index];

@@ -16,6 +16,8 @@
 namespace script {
 
 struct ObjectNode;
+struct AssignmentForm;
+struct FormOp;
 
 constexpr int MAX_BLOCK_DEPTH = 64;         // frames per stack; at most 63 are open
 constexpr int MAX_TASK_PARAMS = 16;         // parameters 1..16 of each kind
@@ -76,6 +78,8 @@ struct TaskRecord {
     const uint8_t* argumentData = nullptr;
     const int32_t* lineNumbers = nullptr;
     uint32_t argumentDataSize = 0;          // bytes of the argument data section (descriptors are checked against it)
+    const AssignmentForm* assignments = nullptr;  // per instruction (null: the script has none)
+    const FormOp* formOps = nullptr;        // the operations they run
     int32_t instructionCount = 0;
     int32_t scriptNumber = -1;              // current script; -1 = none yet
     // ---- block stacks (frames allocated on first use and kept)
@@ -147,11 +151,25 @@ TaskRecord* taskRecordOf(const ObjectNode* node);   // the node's record, or nul
 // window 0 (over successive checks) asks whether to stop the program.
 void cornerCheck();
 
+// Whether a loop has run its last pass (a limit of -1 is endless).
+inline bool loopPassesDone(const LoopFrame& f) {
+    return static_cast<int64_t>(f.passLimit) != -1 && static_cast<int64_t>(f.passCount) >= static_cast<int64_t>(f.passLimit);
+}
+
+// The pass of the task's innermost open loop (system variable 48); 0 without a task or open loop.
+inline int64_t innermostLoopPass(const TaskRecord* t) {
+    if (!t || t->loopDepth <= 0 || t->loopDepth > MAX_BLOCK_DEPTH) return 0;
+    const LoopFrame* f = t->loopFrames[t->loopDepth - 1].get();
+    return f ? static_cast<int64_t>(f->passCount) : 0;
+}
+
 // ---- dispatch
 // Table 0 of every instruction: while the script world is paused (window 0 inactive) the task
 // yields on the same instruction; otherwise the instruction's command handler runs.
 int pauseWrapper();
-bool instructionInScript(const TaskRecord& task, int64_t index);   // 0 <= index < instructionCount
+inline bool instructionInScript(const TaskRecord& task, int64_t index) {   // 0 <= index < instructionCount
+    return index >= 0 && index < task.instructionCount;
+}
 // Reports 900060 (script source name, line, index) with the stop flag: a compiled instruction index
 // outside its script. `line` is the source line of the instruction that led there. Returns -1.
 int reportInstructionOutsideScript(int scriptNumber, int64_t index, int32_t line);

@@ -7,6 +7,8 @@
 #include "script/commandSets.h"
 #include "script/errors.h"
 #include "script/eval.h"
+#include "script/scriptFiles.h"
+#include "script/tasks.h"
 #include "script/variableLocal.h"
 #include "script/variables.h"
 
@@ -14,7 +16,7 @@ namespace script {
 
 namespace {
 
-constexpr int CMD_REAL_DECLARE = 25, CMD_INT_DECLARE = 50, CMD_LET = 53, CMD_STR_DECLARE = 92;
+constexpr int CMD_REAL_DECLARE = 25, CMD_INT_DECLARE = 50, CMD_LET = LET_COMMAND, CMD_STR_DECLARE = 92;
 constexpr int CMD_VAR_OPERATE = 102, CMD_VAR_INFO = 103;
 
 // VAR_OPERATE argument ids
@@ -141,7 +143,16 @@ int letUser(const LastVarRef& ref, int op, int valueSlot) {
     }
 }
 
+// LET (53): an instruction bound to an assignment form stores without the fetch while it can;
+// the argument slots and last result then stay those of the previous command, which no command
+// reads without its own fetch or evaluation.
 int cmdLet() {
+    const host::Engine& e = host::engine();
+    const TaskRecord* t = e.tasks.currentTask;
+    if (t && t->assignments) {
+        const int32_t i = e.tasks.currentInstruction;
+        if (instructionInScript(*t, i) && runAssignmentForm(t->assignments[i], t->formOps)) return 0;
+    }
     if (fetchArguments(CMD_LET) < 0) return -1;
     const int targetSlot = argSlot(0), valueSlot = argSlot(1);
     if (!hasRaw(targetSlot) || !hasRaw(valueSlot)) return reportScriptError(900030, 1);
@@ -436,6 +447,15 @@ int cmdVarInfo() {
 }
 
 }  // namespace
+
+bool assignmentsOnly(const TaskRecord& t, int32_t first, int32_t end) {
+    if (first < 0 || end < first || end > t.instructionCount) return false;
+    if (first == end) return true;
+    if (!t.assignments || !t.handlerTables || t.assignments[first].run < end - first) return false;
+    for (int32_t k = first; k < end; k++)
+        if (t.handlerTables[1][k] != cmdLet) return false;
+    return true;
+}
 
 void registerVariableCommands(HandlerTable& handlers) {
     handlers[CMD_REAL_DECLARE] = cmdRealDeclare;

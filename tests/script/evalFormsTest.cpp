@@ -22,7 +22,7 @@ constexpr int ID_VALUE = 0;                 // integer argument
 constexpr int ID_CODE = 2;                  // raw argument
 
 // Variables of every case: 1000 int 7, 1001 real 2.75, 1002 text "12", 1003 int INT64_MAX,
-// 1004 int array of 3, 1005 int INT64_MIN, 1500 undefined.
+// 1004 int array of 3, 1005 int INT64_MIN, 1006 int 0, 1500 undefined.
 void defineVariables() {
     defineInts(1000, {}, {7});
     defineReals(1001, {}, {2.75});
@@ -30,6 +30,7 @@ void defineVariables() {
     defineInts(1003, {}, {INT64_MAX});
     defineInts(1004, {3}, {4, 5, 6});
     defineInts(1005, {}, {INT64_MIN});
+    defineInts(1006, {}, {0});
 }
 
 enum Shape { FORM, NO_FORM };
@@ -57,6 +58,13 @@ std::vector<FormCase> makeCases() {
         {"truncating division", B(-7) + H(1000) + op('/') + H(1000) + op('R') + B(2) + op('%') + op('+'), FORM},
         {"negate INT64_MIN", H(1005) + op('R'), FORM},
         {"loop arithmetic", H(1000) + H(48) + B(3) + op('*') + op('+') + B(1) + op('-'), FORM},
+        {"leaf operands of every kind", B(100) + H(1000) + op('-') + H(48) + op('*') + H(1001) + op('/'), FORM},
+        {"left leaf of a commutative operation",
+         B(3) + H(1000) + H(48) + op('-') + op('+') + H(1003) + H(1000) + B(2) + op('%') + op('*') + op('^'), FORM},
+        {"left leaf of a non-commutative operation",
+         B(10) + H(1000) + B(2) + op('*') + op('-') + H(1005) + H(1000) + B(1) + op('-') + op('/') + op('+'), FORM},
+        {"division by a variable zero", H(1000) + H(1006) + op('/') + H(1000) + H(1006) + op('%') + op('+'), FORM},
+        {"undefined left operand, text right operand", H(1500) + H(1002) + B(1) + op('+') + op('+'), FORM},
         {"comparisons", H(1000) + B(7) + op('=') + H(1000) + B(7) + op('!') + op('+') + H(1000) + B(3) + op('>') +
                             op('+') + H(1000) + B(3) + op('<') + op('+') + H(1000) + B(7) + op('Z') + op('+') +
                             H(1000) + B(6) + op('S') + op('+'), FORM},
@@ -179,6 +187,17 @@ TEST_F(FormsTest, ConstantsAreFoldedAtLoadTime) {
     EXPECT_EQ(ops[0].value, -44);
 }
 
+TEST_F(FormsTest, LeafOperandsMoveIntoOperations) {
+    std::vector<script::FormOp> ops;
+    script::ArgForm form;
+    std::string code = H(1000) + H(48) + B(3) + op('*') + op('+') + B(1) + op('-');   // x + $loopPass * 3 - 1
+    ASSERT_TRUE(script::buildForm(bytes(code), static_cast<uint32_t>(code.size()), ops, form));
+    EXPECT_EQ(form.opCount, 4);             // the pass, "* 3", "+ x", "- 1"
+    code = B(2) + H(48) + op('-');          // 2 - $loopPass: the left operand stays first
+    ASSERT_TRUE(script::buildForm(bytes(code), static_cast<uint32_t>(code.size()), ops, form));
+    EXPECT_EQ(form.opCount, 2);
+}
+
 TEST_F(FormsTest, IntegerArgumentsMatchTheEvaluator) {
     for (size_t k = 0; k < cases().size(); k++) {
         Outcome general = asInteger(k, false);
@@ -210,6 +229,9 @@ TEST_F(FormsTest, ExpectedValuesThroughForms) {
         {find("truncating division"), -2},
         {find("loop arithmetic"), 6},
         {find("comparisons"), 3},
+        {find("left leaf of a commutative operation"), (3 + 7) ^ (INT64_MAX * 1)},
+        {find("left leaf of a non-commutative operation"), -4 + INT64_MIN / 6},
+        {find("division by a variable zero"), 0},
         {find("real variable truncated"), 20},
         {find("references"), int64_t(1000) << 32},
         {find("NaN constant"), INT64_MIN},

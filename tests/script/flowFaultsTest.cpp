@@ -17,7 +17,6 @@ using testsupport::LabelSpec;
 
 constexpr uint8_t ELSE_IF = 11, GOTO = 42, GOSUB = 43, IF = 44, ELSE = 45, IF_EXIT = 46, END_IF = 48;
 constexpr uint8_t LOOP = 55, END_LOOP = 58;
-constexpr uint8_t JUMP_ID = 255;
 
 // Command definitions as the compiler writes them from the catalogue.
 std::vector<CommandSpec> catalogueCommands() {

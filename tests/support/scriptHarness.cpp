@@ -114,6 +114,7 @@ bool ScriptRun::run(const std::vector<ScriptSource>& sources, const ScriptRunOpt
     h.options.frameLimit = options.frameLimit;
     h.options.answers = options.answers;
     engine->platform.clock.virtualNow = options.clockStart;
+    engine->eval.formsEnabled = options.argumentForms;
     {
         StderrCapture capture(stderrText);
         if (prepareProcess(*engine, dir) < 0) {

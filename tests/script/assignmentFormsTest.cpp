@@ -1,0 +1,288 @@
+// Assignment forms against the general LET: every script of the table runs twice, once with forms
+// (LET bound to its assignment form, loops of bound assignments run inside END_LOOP) and once with
+// every argument through the fetch and the evaluator; the variables, the errors with their lines,
+// the end of the run and the frame and pass counts must be the same. The table covers every
+// operator, wrap-around, division by zero and -1, indexed, real and text variables, nested loops,
+// BREAK and CONTINUE and WAIT in a loop body. Variables that change type or become undefined (which
+// compiled scripts cannot do by name) are set up by hand before a loop resumes at its END_LOOP.
+// Also the assignment forms a script gets when it loads, and runAssignmentForm giving up without
+// changing anything.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script/eval.h"
+#include "script/scriptFiles.h"
+#include "script/variables.h"
+#include "support/scriptHarness.h"
+
+namespace {
+
+struct ScriptCase {
+    const char* what;
+    const char* source;
+};
+
+// The declarations every case may use.
+constexpr const char* PRELUDE =
+    "global int x = 5\n"
+    "global int y = -3\n"
+    "global int big = 9223372036854775807\n"
+    "global int small = -9223372036854775807\n"
+    "global int zero = 0\n"
+    "global int arr[4] = 2\n"
+    "global real r = 2.75\n"
+    "global str s = \"12\"\n";
+
+const ScriptCase CASES[] = {
+    {"the benchmark loop", "    loop 1000\n        x = x + $loopPass * 3 - 1\n    endloop\n"},
+    {"every operator",
+     "    loop 7\n"
+     "        x += $loopPass\n        y -= x\n        x *= 3\n        y /= 2\n        x %= 1000\n"
+     "        y &= 255\n        x |= y\n        y ^= $loopPass\n        x = x - y * 2\n"
+     "    endloop\n"},
+    {"wrap-around", "    loop 3\n        big = big + 1\n        small = small - 5\n        x = big * big\n    endloop\n"},
+    {"division and remainder by zero and -1",
+     "    small -= 1\n"
+     "    loop 2\n        x /= zero\n        y %= zero\n        big = small / -1\n        x = x / zero\n"
+     "        y = small % -1\n        small /= -1\n        arr[] = small\n    endloop\n"},
+    {"comparisons and logic",
+     "    loop 4\n        x = (x > 3) + (y < x) * 2 + (x == $loopPass) * 4 + (x != 0 and y != 0) * 8\n"
+     "        y = (y >= x) | (x <= 1) ^ 6\n    endloop\n"},
+    {"loop passes of nested loops",
+     "    loop 3\n        loop 4\n            x = x * 10 + $loopPass\n        endloop\n        y = y + $loopPass\n    endloop\n"
+     "    zero = $loopPass\n"},
+    {"loop 0 skips the body", "    loop 0\n        x = 99\n    endloop\n    y = $loopPass\n"},
+    {"indexed targets and values",
+     "    loop 5\n        arr[1] = arr[1] + $loopPass\n        x = x + arr[1]\n        arr[$loopPass % 4] += x\n    endloop\n"},
+    {"real and text targets", "    loop 4\n        r = r + $loopPass\n        s = s + 1\n        x = x + r\n    endloop\n"},
+    {"references and system variables",
+     "    loop 3\n        x = `y + $loopPass\n        y = y + #x\n    endloop\n"},
+    {"break and continue",
+     "    loop\n        x = x + 1\n        if x > 20\n            break\n        endif\n        y = y + 1\n    endloop\n"
+     "    loop 6\n        if $loopPass % 2\n            continue\n        endif\n        y = y * 2\n    endloop\n"},
+    {"wait inside the loop", "    loop 3\n        x = x + $loopPass\n        WAIT frames=2\n        y = y + x\n    endloop\n"},
+    {"an empty loop", "    loop 50\n    endloop\n    x = $loopPass\n"},
+    {"text joined to an integer", "    loop 3\n        y = y + s\n        x = s\n    endloop\n"},
+};
+
+std::string sourceOf(const ScriptCase& c) {
+    return std::string(PRELUDE) + "SYSTEM_START:\n" + c.source + "    EXIT\n";
+}
+
+// Every user variable's type and elements, as text.
+std::string variablesOf(const host::Engine& e) {
+    std::ostringstream out;
+    const auto& records = e.variables.records;
+    for (size_t n = script::FIRST_USER_VARIABLE; n < records.size(); n++) {
+        const script::VariableRecord& r = records[n];
+        if (r.varType == script::VAR_UNDEFINED) continue;
+        out << n << ":" << int(r.varType) << "[" << r.elementCount << "]";
+        for (uint64_t k = 0; k < r.elementCount; k++) {
+            if (r.varType == script::VAR_INT) out << " " << r.intElements[k];
+            else if (r.varType == script::VAR_REAL) out << " " << r.realElements[k];
+            else out << " '" << (r.strElements[k] ? r.strElements[k].get() : "") << "'";
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+struct Outcome {
+    bool ran = false, exitReached = false;
+    int exitStatus = -1;
+    uint64_t frames = 0, passes = 0;
+    std::vector<std::string> errorLines;
+    std::string variables;
+    bool operator==(const Outcome&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    os << "ran " << o.ran << " exit " << o.exitReached << "/" << o.exitStatus << " frames " << o.frames << " passes "
+       << o.passes << "\n";
+    for (const std::string& l : o.errorLines) os << l << "\n";
+    return os << o.variables;
+}
+
+Outcome runCase(const ScriptCase& c, bool forms) {
+    testsupport::ScriptRun run;
+    testsupport::ScriptRunOptions options;
+    options.frameLimit = 20;
+    options.argumentForms = forms;
+    Outcome o;
+    o.ran = run.run(sourceOf(c), options);
+    EXPECT_TRUE(o.ran) << c.what << "\n" << run.report();
+    o.exitReached = run.exitReached;
+    o.exitStatus = run.exitStatus;
+    o.frames = run.frames;
+    o.passes = run.passes;
+    o.errorLines = run.errorLines;
+    if (run.engine) o.variables = variablesOf(*run.engine);
+    return o;
+}
+
+TEST(AssignmentFormsTest, ScriptsRunAsWithTheEvaluatorAlone) {
+    for (const ScriptCase& c : CASES) {
+        Outcome general = runCase(c, false);
+        Outcome fast = runCase(c, true);
+        EXPECT_EQ(fast, general) << c.what;
+    }
+}
+
+// A loop body of more operations than are bound at once runs its passes form by form.
+TEST(AssignmentFormsTest, ALongLoopBodyRunsAsWithTheEvaluatorAlone) {
+    std::string body = "    loop 9\n";
+    for (int k = 0; k < 80; k++) body += "        x = x * 3 + y - $loopPass\n        y = y ^ x\n";
+    body += "    endloop\n";
+    const ScriptCase c{"a long loop body", body.c_str()};
+    Outcome general = runCase(c, false);
+    Outcome fast = runCase(c, true);
+    EXPECT_EQ(fast, general);
+    EXPECT_TRUE(fast.exitReached) << fast;
+}
+
+TEST(AssignmentFormsTest, ExpectedResults) {
+    Outcome o = runCase(CASES[0], true);   // 5 + sum of (3i - 1) for i = 1..1000
+    EXPECT_NE(o.variables.find(" 1500505\n"), std::string::npos) << o;
+    EXPECT_TRUE(o.exitReached);
+}
+
+TEST(AssignmentFormsTest, WhichInstructionsAreBound) {
+    testsupport::ScriptRun run;
+    ASSERT_TRUE(run.run(std::string(PRELUDE) +
+                        "SYSTEM_START:\n"
+                        "    x = y * 2 + $loopPass\n"   // 0: bound
+                        "    x += 1\n"                  // 1: bound
+                        "    arr[1] = 3\n"              // 2: indexed target
+                        "    x = arr[2]\n"              // 3: the value needs the evaluator
+                        "    r = 1\n"                   // 4: a real target: real arithmetic
+                        "    x = s\n"                   // 5: a text value
+                        "    EXIT\n"))
+        << run.report();
+    const script::ScriptForms& f = run.engine->scripts.scripts[0]->forms;
+    ASSERT_EQ(f.assignments.size(), 7u);
+    const bool bound[7] = {true, true, false, false, false, false, false};
+    for (size_t i = 0; i < 7; i++) EXPECT_EQ(f.assignments[i].opCount != 0, bound[i]) << i;
+    EXPECT_EQ(f.assignments[1].op, 1);
+    EXPECT_EQ(f.assignments[0].run, 2);
+    EXPECT_EQ(f.assignments[0].target, run.variableNumber("x"));
+}
+
+// The task of a finished run put back at the END_LOOP of "loop 6" after its first pass, with x 0
+// and `change` applied to the variables; then the scheduler runs it on.
+struct Resumed {
+    int reported = 0;
+    int32_t nextInstruction = 0;
+    int loopDepth = 0;
+    bool stopped = false, exitReached = false;
+    std::string variables;
+    bool operator==(const Resumed&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Resumed& r) {
+    return os << "reported " << r.reported << " next " << r.nextInstruction << " depth "
+              << r.loopDepth << " stopped " << r.stopped << " exit " << r.exitReached << "\n" << r.variables;
+}
+
+template <class Change> Resumed resumeLoop(bool forms, Change change) {
+    testsupport::ScriptRun run;
+    EXPECT_TRUE(run.run("global int x = 5\n"
+                        "global int y = 2\n"
+                        "SYSTEM_START:\n"
+                        "    loop 1\n"
+                        "        x = x + y * $loopPass\n"
+                        "        x += 1\n"
+                        "    endloop\n"
+                        "    EXIT\n"))
+        << run.report();
+    host::Engine& e = *run.engine;
+    script::TaskRecord* t = run.task("SYSTEM");
+    if (!t) {
+        ADD_FAILURE() << "no task";
+        return {};
+    }
+    constexpr int32_t BODY = 1, END_LOOP = 3;
+    e.eval.formsEnabled = forms;
+    e.host.stopRequested = 0;
+    e.tasks.exitReached = 0;
+    e.errors.lastReportNumber = 0;
+    t->loopDepth = 1;
+    script::LoopFrame& f = *t->loopFrames[0];
+    f.bodyStart = BODY;
+    f.endInstruction = END_LOOP;
+    f.passCount = 1;
+    f.passLimit = 6;
+    t->nextInstruction = END_LOOP;
+    script::fillIntVariable(run.variableNumber("x"), 0);
+    change(run);
+    script::runSchedulerPasses();
+    Resumed r;
+    r.reported = e.errors.lastReportNumber;
+    r.nextInstruction = t->nextInstruction;
+    r.loopDepth = t->loopDepth;
+    r.stopped = e.host.stopRequested != 0;
+    r.exitReached = e.tasks.exitReached != 0;
+    r.variables = variablesOf(e);
+    return r;
+}
+
+TEST(AssignmentFormsTest, LoopsResumeAsWithTheEvaluatorAlone) {
+    struct Change {
+        const char* what;
+        void (*apply)(testsupport::ScriptRun& run);
+    };
+    const Change changes[] = {
+        {"nothing", [](testsupport::ScriptRun&) {}},
+        {"x becomes real", [](testsupport::ScriptRun& run) { script::fillRealVariable(run.variableNumber("x"), 0.5); }},
+        {"x becomes a text", [](testsupport::ScriptRun& run) { script::fillStringVariable(run.variableNumber("x"), "4", 1); }},
+        {"y becomes real", [](testsupport::ScriptRun& run) { script::fillRealVariable(run.variableNumber("y"), -2.5); }},
+        {"y becomes a text", [](testsupport::ScriptRun& run) { script::fillStringVariable(run.variableNumber("y"), "ab", 2); }},
+        {"y becomes undefined",
+         [](testsupport::ScriptRun& run) {
+             run.engine->variables.records[static_cast<size_t>(run.variableNumber("y"))] = script::VariableRecord{};
+         }},
+        {"x becomes undefined",
+         [](testsupport::ScriptRun& run) {
+             run.engine->variables.records[static_cast<size_t>(run.variableNumber("x"))] = script::VariableRecord{};
+         }},
+    };
+    for (const Change& c : changes) {
+        Resumed general = resumeLoop(false, c.apply);
+        Resumed fast = resumeLoop(true, c.apply);
+        EXPECT_EQ(fast, general) << c.what;
+    }
+    Resumed plain = resumeLoop(true, changes[0].apply);   // passes 2..6: x = sum of (2i + 1)
+    EXPECT_TRUE(plain.exitReached) << plain;
+    EXPECT_NE(plain.variables.find(":1[1] 45\n"), std::string::npos) << plain;
+    Resumed undefinedValue = resumeLoop(true, changes[5].apply);
+    EXPECT_EQ(undefinedValue.reported, 108010) << undefinedValue;
+    EXPECT_EQ(undefinedValue.nextInstruction, 2) << undefinedValue;   // stopped after the first assignment
+    EXPECT_TRUE(undefinedValue.stopped) << undefinedValue;
+}
+
+// A form that cannot store gives up before anything changed: the general LET then reports.
+TEST(AssignmentFormsTest, GivingUpChangesNothing) {
+    testsupport::ScriptRun run;
+    ASSERT_TRUE(run.run(std::string(PRELUDE) + "SYSTEM_START:\n    x = y + 1\n    EXIT\n")) << run.report();
+    host::Engine& e = *run.engine;
+    const script::ScriptForms& f = e.scripts.scripts[0]->forms;
+    const script::AssignmentForm& a = f.assignments[0];
+    ASSERT_NE(a.opCount, 0);
+    const size_t xNo = static_cast<size_t>(run.variableNumber("x")), yNo = static_cast<size_t>(run.variableNumber("y"));
+    EXPECT_TRUE(script::runAssignmentForm(a, f.ops.data()));
+    EXPECT_EQ(run.intVariable("x"), -2);
+    const std::string before = variablesOf(e);
+    script::VariableRecord saved = std::move(e.variables.records[yNo]);
+    e.variables.records[yNo] = script::VariableRecord{};   // the value reads an undefined variable
+    EXPECT_FALSE(script::runAssignmentForm(a, f.ops.data()));
+    e.variables.records[yNo] = std::move(saved);
+    EXPECT_EQ(variablesOf(e), before);
+    script::setFormsEnabled(false);
+    EXPECT_FALSE(script::runAssignmentForm(a, f.ops.data()));
+    script::setFormsEnabled(true);
+    e.variables.records[xNo] = script::VariableRecord{};   // an undefined target
+    EXPECT_FALSE(script::runAssignmentForm(a, f.ops.data()));
+    EXPECT_EQ(e.variables.records[xNo].varType, script::VAR_UNDEFINED);
+}
+
+}  // namespace
