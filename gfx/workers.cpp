@@ -1,8 +1,12 @@
-// The pixel worker pool: threads that sleep on a condition variable until a job is posted, run
-// their share of the rows and report back; the poster sleeps until every worker has reported.
-// One job runs at a time (posters queue on a mutex); a job posted from inside a worker runs on
-// that worker, so a job that posts another cannot wait on itself.
+// The pixel worker pool: threads that sleep until a job is posted, run their share of the rows and
+// report back; the poster sleeps until every worker has reported. The hand-off uses two atomic
+// words that threads sleep on (futexes underneath): the job generation, which the poster bumps,
+// and the count of workers still running the job, which the last worker brings to 0. Neither side
+// spins or takes a lock while a job changes hands, so two workers wake at once instead of queueing
+// on a mutex. One job runs at a time (posters queue on a mutex); a job posted from inside a worker
+// runs on that worker, so a job that posts another cannot wait on itself.
 #include <algorithm>
+#include <atomic>
 
 #include "gfx/workersLocal.h"
 #include "platform/platform.h"
@@ -12,26 +16,21 @@ namespace gfx {
 
 struct PoolShared {
     std::mutex postLock;                    // one job at a time
-    std::mutex lock;                        // guards the fields below
-    std::condition_variable wake;           // workers: a new job or the stop flag
-    std::condition_variable finished;       // poster: pending reached 0
     std::vector<std::thread> threads;
-    // ---- the posted job (valid while pending > 0)
-    uint64_t generation = 0;                // bumped per job; a worker runs each generation once
-    int pending = 0;                        // workers that have not finished the job
+    std::atomic<uint32_t> generation{0};    // bumped per job (and once to stop)
+    std::atomic<int> pending{0};            // workers that have not finished the job
+    std::atomic<bool> stop{false};
+    // ---- the posted job: written before the generation is bumped, read after it was seen
     int jobCode = 0;
     int64_t rows = 0;                       // row count split between the workers
     const RowJob* rowJob = nullptr;         // set for runOnWorkers
     const std::function<void(int)>* partJob = nullptr;  // set for runTwoParts
-    bool stop = false;
 
     ~PoolShared() { joinAll(); }
     void joinAll() {
-        {
-            std::lock_guard<std::mutex> g(lock);
-            stop = true;
-        }
-        wake.notify_all();
+        stop.store(true, std::memory_order_relaxed);
+        generation.fetch_add(1, std::memory_order_release);
+        generation.notify_all();
         for (std::thread& t : threads)
             if (t.joinable()) t.join();
         threads.clear();
@@ -42,29 +41,25 @@ namespace {
 
 constinit thread_local bool onWorkerThread = false;
 
-void workerMain(PoolShared* pool, int index, int workerCount) {
+void workerMain(PoolShared* pool, int index, int workerCount, uint32_t seen) {
     onWorkerThread = true;
-    uint64_t seen = 0;
     for (;;) {
-        std::unique_lock<std::mutex> l(pool->lock);
-        pool->wake.wait(l, [&] { return pool->generation != seen || pool->stop; });
-        if (pool->generation == seen) return;   // stop, and no job left to finish
-        seen = pool->generation;
-        const RowJob* rowJob = pool->rowJob;
-        const std::function<void(int)>* partJob = pool->partJob;
-        const int64_t rows = pool->rows;
-        l.unlock();
+        pool->generation.wait(seen, std::memory_order_acquire);
+        const uint32_t now = pool->generation.load(std::memory_order_acquire);
+        if (now == seen) continue;          // woken without a new job
+        seen = now;
+        if (pool->stop.load(std::memory_order_relaxed)) return;   // no job is in flight when stopping
 
-        if (rowJob) {
+        if (const RowJob* rowJob = pool->rowJob) {
+            const int64_t rows = pool->rows;
             const int first = static_cast<int>(index * rows / workerCount);
             const int end = static_cast<int>((index + 1) * rows / workerCount);
             if (first < end) (*rowJob)(index, first, end);
-        } else if (partJob && index < 2) {
-            (*partJob)(index);
+        } else if (pool->partJob && index < 2) {
+            (*pool->partJob)(index);
         }
 
-        l.lock();
-        if (--pool->pending == 0) pool->finished.notify_all();
+        if (pool->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) pool->pending.notify_all();
     }
 }
 
@@ -72,17 +67,16 @@ void workerMain(PoolShared* pool, int index, int workerCount) {
 void post(PoolShared& pool, int workerCount, int jobCode, int64_t rows, const RowJob* rowJob,
           const std::function<void(int)>* partJob) {
     std::lock_guard<std::mutex> posting(pool.postLock);
-    std::unique_lock<std::mutex> l(pool.lock);
     pool.jobCode = jobCode;
     pool.rows = rows;
     pool.rowJob = rowJob;
     pool.partJob = partJob;
-    pool.pending = workerCount;
-    pool.generation++;
-    l.unlock();
-    pool.wake.notify_all();
-    l.lock();
-    pool.finished.wait(l, [&] { return pool.pending == 0; });
+    pool.pending.store(workerCount, std::memory_order_relaxed);
+    pool.generation.fetch_add(1, std::memory_order_release);
+    pool.generation.notify_all();
+    for (int left = pool.pending.load(std::memory_order_acquire); left != 0;
+         left = pool.pending.load(std::memory_order_acquire))
+        pool.pending.wait(left, std::memory_order_acquire);
     pool.rowJob = nullptr;
     pool.partJob = nullptr;
 }
@@ -104,7 +98,7 @@ int startWorkerThreads(PixelWorkerPool& pool, int count) {
     auto shared = std::make_shared<PoolShared>();
     try {
         shared->threads.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; i++) shared->threads.emplace_back(workerMain, shared.get(), i, count);
+        for (int i = 0; i < count; i++) shared->threads.emplace_back(workerMain, shared.get(), i, count, 0u);
     } catch (...) {
         shared->joinAll();
         pool.workerCount = 1;

@@ -2,7 +2,6 @@
 // at a time over disjoint row ranges; the caller waits until every worker has finished the job.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
