@@ -8,13 +8,20 @@ namespace host {
 
 namespace {
 
-// Headless frame dumps asked for this frame.
+// Headless frame dumps asked for this frame; a written dump leaves the list, so that the ones
+// still there at the end were never reached.
 void dumpRequestedFrames(Engine& e) {
-    for (const auto& [frame, path] : e.host.options.frameDumps) {
-        if (frame != e.host.frameCounter) continue;
+    auto& dumps = e.host.options.frameDumps;
+    for (size_t i = 0; i < dumps.size();) {
+        const auto& [frame, path] = dumps[i];
+        if (frame != e.host.frameCounter) {
+            i++;
+            continue;
+        }
         const WindowRecord& w0 = e.host.windows[0];
         if (dumpFrame(path, e.host.frameBuffer, w0.width, w0.height) < 0)
             platform::writeStderr("zethra: cannot write the frame dump " + path + "\n");
+        dumps.erase(dumps.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 

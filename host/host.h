@@ -52,7 +52,7 @@ struct StartOptions {
     bool headless = false;                  // --headless
     bool virtualClock = false;              // --virtual-clock
     int64_t frameLimit = -1;                // --frames N, -1 = no limit
-    std::vector<std::pair<uint64_t, std::string>> frameDumps;  // --dump-frame N=FILE.png
+    std::vector<std::pair<uint64_t, std::string>> frameDumps;  // --dump-frame N=FILE.png; a written one leaves
     std::string inputFile;                  // --input FILE
     std::string audioOut;                   // --audio-out FILE.wav
     std::vector<std::string> answers;       // --answer TEXT (repeatable)

@@ -168,7 +168,12 @@ int shutdownEngine() {
         if (platform::spawnProcess(h.modulePath, h.options.originalArgs) < 0)
             platform::writeStderr("zethra: the program could not be started again\n");
     }
-    // 4. an error that stopped the program makes a failed run
+    // 4. frame dumps asked for frames the run never finished
+    for (const auto& [frame, path] : h.options.frameDumps)
+        platform::writeStderr("zethra: the run ended before frame " + std::to_string(frame) + " was drawn; " +
+                              path + " was not written\n");
+    h.options.frameDumps.clear();
+    // 5. an error that stopped the program makes a failed run
     if (e.errors.stopDialogShown) h.exitCode = 3;
     return h.exitCode;
 }

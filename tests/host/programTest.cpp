@@ -120,6 +120,15 @@ TEST(Program, TheBlankExampleStarts) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(Program, AFrameDumpTheRunNeverReachedIsReported) {
+    Game g;
+    RunResult r = g.run({"--frames", "5", "--dump-frame", "2=" + g.logs.file("f2.png"), "--dump-frame",
+                         "9=" + g.logs.file("f9.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(testsupport::readFile(g.logs.file("f2.png")).size(), 24u);
+    EXPECT_EQ(r.err, "zethra: the run ended before frame 9 was drawn; " + g.logs.file("f9.png") + " was not written\n");
+}
+
 TEST(Program, MissingMessageFileStopsWithErrorLine) {
     Game g;
     std::remove(g.game.file("ztbin/zte.zbn").c_str());
