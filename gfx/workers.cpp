@@ -1,9 +1,9 @@
 // The pixel worker pool: threads that sleep until a job is posted, run their share of the rows and
 // report back; the poster sleeps until every worker has reported. The hand-off uses two atomic
 // words that threads sleep on (futexes underneath): the job generation, which the poster bumps,
-// and the count of workers still running the job, which the last worker brings to 0. Neither side
-// spins or takes a lock while a job changes hands, so two workers wake at once instead of queueing
-// on a mutex. One job runs at a time (posters queue on a mutex); a job posted from inside a worker
+// and the count of workers still running the job, which the last worker brings to 0. No lock is
+// taken while a job changes hands (the standard library's wait only checks the word a few times
+// before it sleeps), so two workers wake at once instead of queueing on a mutex. One job runs at a time (posters queue on a mutex); a job posted from inside a worker
 // runs on that worker, so a job that posts another cannot wait on itself.
 #include <algorithm>
 #include <atomic>
