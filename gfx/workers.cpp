@@ -3,8 +3,9 @@
 // words that threads sleep on (futexes underneath): the job generation, which the poster bumps,
 // and the count of workers still running the job, which the last worker brings to 0. No lock is
 // taken while a job changes hands (the standard library's wait only checks the word a few times
-// before it sleeps), so two workers wake at once instead of queueing on a mutex. One job runs at a time (posters queue on a mutex); a job posted from inside a worker
-// runs on that worker, so a job that posts another cannot wait on itself.
+// before it sleeps), so two workers wake at once instead of queueing on a mutex. One job runs at
+// a time (posters queue on a mutex); a job posted from inside a worker runs on that worker, so a
+// job that posts another cannot wait on itself.
 #include <algorithm>
 #include <atomic>
 
@@ -41,8 +42,9 @@ namespace {
 
 constinit thread_local bool onWorkerThread = false;
 
-void workerMain(PoolShared* pool, int index, int workerCount, uint32_t seen) {
+void workerMain(PoolShared* pool, int index, int workerCount) {
     onWorkerThread = true;
+    uint32_t seen = 0;
     for (;;) {
         pool->generation.wait(seen, std::memory_order_acquire);
         const uint32_t now = pool->generation.load(std::memory_order_acquire);
@@ -98,7 +100,7 @@ int startWorkerThreads(PixelWorkerPool& pool, int count) {
     auto shared = std::make_shared<PoolShared>();
     try {
         shared->threads.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; i++) shared->threads.emplace_back(workerMain, shared.get(), i, count, 0u);
+        for (int i = 0; i < count; i++) shared->threads.emplace_back(workerMain, shared.get(), i, count);
     } catch (...) {
         shared->joinAll();
         pool.workerCount = 1;

@@ -43,12 +43,13 @@ struct Engine {
 Engine* createEngine();                     // a fresh engine with every state at its defaults
 void destroyEngine(Engine* engine);         // frees everything the engine owns; clears current when it was current
 void makeCurrent(Engine* engine);           // the engine that engine() returns (null allowed)
-inline Engine& engine();                    // the current engine; asserts that one is current
 bool hasEngine();                           // whether an engine is current
 
-// Set only by makeCurrent and destroyEngine; inline below because every handler reaches state through it.
+// Set only by makeCurrent and destroyEngine; engine() is inline because every handler reaches
+// state through it.
 extern constinit Engine* currentEngine;
 
+// The current engine; asserts that one is current.
 inline Engine& engine() {
     assert(currentEngine && "no engine is current");
     return *currentEngine;

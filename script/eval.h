@@ -184,9 +184,6 @@ int buildAssignmentForms(int command, const uint8_t* const* descriptors, const u
 // is not an integer variable now, a read of the value needs the evaluator or forms are off, and LET
 // must run the general way.
 bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops);
-// Runs a[0..count-1] in order as runAssignmentForm each: how many stored (count when all did; the
-// one at the result gave up and changed nothing).
-int32_t runAssignmentForms(const AssignmentForm* a, int32_t count, const FormOp* ops);
 // Runs the passes of a loop whose body is a[0..count-1], a pass already begun (its count taken):
 // each pass runs them in order, then the loop's count goes on as END_LOOP does, until the passes
 // are done (the loop stays open for the caller to close) or the stop flag is set after a pass.

@@ -452,26 +452,20 @@ int buildAssignmentForms(int command, const uint8_t* const* descriptors, const u
     return 0;
 }
 
-int32_t runAssignmentForms(const AssignmentForm* a, int32_t count, const FormOp* ops) {
+bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops) {
     host::Engine& e = host::engine();
     EvalState& st = e.eval;
-    if (!st.formsEnabled || st.constantMode || st.declarationMode) return 0;
+    if (!st.formsEnabled || st.constantMode || st.declarationMode) return false;
     const FormContext c = formContext(e);
-    int32_t k = 0;
-    for (; k < count; k++) {
-        const AssignmentForm& f = a[k];
-        if (f.opCount == 0 || f.target >= c.recordCount) break;
-        VariableRecord& r = c.records[f.target];
-        if (r.varType != VAR_INT || !r.intElements || r.elementCount == 0) break;
-        int64_t v;
-        if (!computeForm(c, ops + f.firstOp, ops + f.firstOp + f.opCount, v)) break;
-        r.intElements[0] = f.op == 0 ? v : applyIntOperator(f.op, r.intElements[0], v);
-    }
-    if (k > 0) st.failed = false;
-    return k;
+    if (a.opCount == 0 || a.target >= c.recordCount) return false;
+    VariableRecord& r = c.records[a.target];
+    if (r.varType != VAR_INT || !r.intElements || r.elementCount == 0) return false;
+    int64_t v;
+    if (!computeForm(c, ops + a.firstOp, ops + a.firstOp + a.opCount, v)) return false;
+    r.intElements[0] = a.op == 0 ? v : applyIntOperator(a.op, r.intElements[0], v);
+    st.failed = false;
+    return true;
 }
-
-bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops) { return runAssignmentForms(&a, 1, ops) == 1; }
 
 namespace {
 

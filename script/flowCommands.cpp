@@ -362,43 +362,23 @@ void closeLoop(TaskRecord& t, LoopFrame& f) {
 int cmdEndLoop();
 
 // The passes of a loop whose body (its first instruction up to this END_LOOP) holds only bound
-// assignments run here, without going back through the scheduler: each pass does what the
-// scheduler would do instruction by instruction, and an assignment that needs the general LET
-// leaves the task at that instruction. The pause table and development mode (which counts
-// handler calls) keep the scheduler; a stop asked for from outside the handlers is looked at after
-// every pass, and the task then continues at the END_LOOP.
+// assignments run here, without going back through the scheduler, when every variable they name
+// can be bound now; otherwise the task goes back into the body and each LET runs on its own (an
+// assignment that needs the general LET reports there). The pause table and development mode
+// (which counts handler calls) keep the scheduler; a stop asked for from outside the handlers is
+// looked at after every pass, and the task then continues at the END_LOOP.
 void runAssignmentPasses(const host::Engine& e, TaskRecord& t, LoopFrame& f) {
     const host::HostState& h = e.host;
     const int32_t i = e.tasks.currentInstruction;
     const int32_t first = targetIndex(f.bodyStart);
     if (e.scripts.config.developmentMode != 0 || !(h.runWhileInactive || !h.pausedInactive)) return;
     if (!instructionInScript(t, i) || t.handlerTables[1][i] != cmdEndLoop || !assignmentsOnly(t, first, i)) return;
-    const int32_t count = i - first;
-    if (runAssignmentLoop(t.assignments + first, count, t.formOps, f)) {
-        if (h.stopRequested) {
-            t.nextInstruction = i;
-        } else {
-            closeLoop(t, f);
-            t.nextInstruction = i + 1;
-        }
-        return;
-    }
-    for (;;) {
-        const int32_t done = runAssignmentForms(t.assignments + first, count, t.formOps);
-        if (done < count) {
-            t.nextInstruction = first + done;
-            return;
-        }
-        if (h.stopRequested) {
-            t.nextInstruction = i;
-            return;
-        }
-        if (loopPassesDone(f)) {
-            closeLoop(t, f);
-            t.nextInstruction = i + 1;
-            return;
-        }
-        f.passCount++;
+    if (!runAssignmentLoop(t.assignments + first, i - first, t.formOps, f)) return;
+    if (h.stopRequested) {
+        t.nextInstruction = i;
+    } else {
+        closeLoop(t, f);
+        t.nextInstruction = i + 1;
     }
 }
 
