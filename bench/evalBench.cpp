@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/benchSupport.h"
-#include "host/engine.h"
+#include "core/engine.h"
 #include "script/eval.h"
 #include "script/tasks.h"
 #include "script/variables.h"
@@ -31,8 +31,8 @@ std::string literal(const std::string& text) { return op('M', "\"" + text + "\""
 }  // namespace
 
 int main() {
-    host::Engine* e = host::createEngine();
-    host::makeCurrent(e);
+    core::Engine* e = core::createEngine();
+    core::makeCurrent(e);
     if (script::allocateVariableTable(2000) < 0) return 1;
 
     // a = 7 (integer), b = 3 x 4 integers, name = "world"
@@ -103,7 +103,7 @@ int main() {
     }
     const script::EvalState& st = e->eval;
     bool right = st.argStr[1] && std::strcmp(st.argStr[1].get(), "Hello, world!") == 0;
-    host::destroyEngine(e);
+    core::destroyEngine(e);
     if (failures || !right) {
         std::printf("eval: %d failed fetches\n", failures);
         return 1;

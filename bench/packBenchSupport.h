@@ -11,30 +11,30 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "fs/fs.h"
-#include "host/engine.h"
 #include "tools/ztpack/ztpack.h"
 
 namespace packbench {
 
 struct Game {
     std::string folder;                     // ends with '/'
-    host::Engine* engine = nullptr;
+    core::Engine* engine = nullptr;
     Game() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zethra-bench-XXXXXX").string();
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
         if (!mkdtemp(buf.data())) std::abort();
         folder = std::string(buf.data()) + "/";
-        engine = host::createEngine();
-        host::makeCurrent(engine);
+        engine = core::createEngine();
+        core::makeCurrent(engine);
         engine->platform.clock.virtualMode = true;
         platform::openBackend(engine->platform, "headless");
         engine->fs.gameFolder = folder;
         engine->host.gameFolder = folder;
     }
     ~Game() {
-        host::destroyEngine(engine);
+        core::destroyEngine(engine);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }

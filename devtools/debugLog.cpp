@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "devtools/devtools.h"
-#include "host/engine.h"
 #include "platform/platform.h"
-#include "script/errors.h"
 
 namespace devtools {
 
@@ -20,12 +20,12 @@ constexpr const char* WARNING_UTF8 =
     "log が 10MB を超えました。\n\nこのまま続けていくと動作が遅くなっていく可能性があります。\n\n"
     "\t\t\t\t\t\t\t\t\t%s を削除していただくか、\n別の場所に待避させてください。";
 
-std::string logPath() { return host::engine().host.gameFolder + DEBUG_LOG_NAME; }
+std::string logPath() { return core::engine().host.gameFolder + DEBUG_LOG_NAME; }
 
 // Appends the bytes and counts them; 0 or -1.
 int appendCounted(const std::string& path, std::string_view bytes) {
     if (platform::appendFile(path, bytes.data(), bytes.size()) < 0) return -1;
-    host::engine().dev.logBytesWritten += static_cast<int64_t>(bytes.size());
+    core::engine().dev.logBytesWritten += static_cast<int64_t>(bytes.size());
     return 0;
 }
 
@@ -40,13 +40,13 @@ std::string headerBlock(const platform::LocalTime& t) {
 }  // namespace
 
 std::string debugLogWarningText() {
-    std::string format = platform::fromUtf8(WARNING_UTF8, script::MESSAGE_CODE_PAGE);
-    const script::ErrorArg args[] = {script::ErrorArg(DEBUG_LOG_NAME)};
-    return script::formatMessage(format, args, 1, script::MESSAGE_BUFFER_SIZE);
+    std::string format = platform::fromUtf8(WARNING_UTF8, core::MESSAGE_CODE_PAGE);
+    const core::ErrorArg args[] = {core::ErrorArg(DEBUG_LOG_NAME)};
+    return core::formatMessage(format, args, 1, core::MESSAGE_BUFFER_SIZE);
 }
 
 int appendDebugLog(std::string_view line, bool deleteFirst) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     DevState& dev = e.dev;
     std::lock_guard<std::recursive_mutex> lock(e.host.engineLock);
     const std::string path = logPath();
@@ -61,7 +61,7 @@ int appendDebugLog(std::string_view line, bool deleteFirst) {
         if (!dev.logWarningShown) {
             dev.logWarningShown = true;
             // The text is shown as data: a "%" in it stays as it is.
-            script::showSystemMessage("", "%s", warning);
+            core::showSystemMessage("", "%s", warning);
         }
     }
     std::string data(line);
@@ -70,7 +70,7 @@ int appendDebugLog(std::string_view line, bool deleteFirst) {
 }
 
 int deleteDebugLog() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     std::lock_guard<std::recursive_mutex> lock(e.host.engineLock);
     int rc = platform::removeFile(logPath());
     return rc == 0 || rc == -ENOENT ? 0 : -1;

@@ -3,10 +3,10 @@
 // (and numbers beyond 32 bits) do nothing.
 #include <cstdint>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "devtools/devtools.h"
-#include "host/engine.h"
 #include "script/commandSets.h"
-#include "script/errors.h"
 #include "script/eval.h"
 #include "script/runtime.h"
 #include "script/variables.h"
@@ -26,17 +26,17 @@ enum Function : int64_t {
 
 // 1: the engine version into the result variable (a string variable is refused with 101140)
 int versionInto() {
-    script::EvalState& st = host::engine().eval;
+    script::EvalState& st = core::engine().eval;
     int slot = script::argSlot(1);
     if (!slot || st.argVarTarget[slot] < 0) return 0;
     int32_t varNo = st.argVarTarget[slot];
-    if (script::variableTypeOf(varNo) == script::VAR_STRING) return script::reportScriptError(101140, 1);
+    if (script::variableTypeOf(varNo) == script::VAR_STRING) return core::reportScriptError(101140, 1);
     return script::storeIntResult(varNo, st.argVarIndex[slot], ENGINE_VERSION) < 0 ? -1 : 0;
 }
 
 // 52: S1 goes into the log as data; a "%" in it is never read as a conversion.
 int appendS1() {
-    script::EvalState& st = host::engine().eval;
+    script::EvalState& st = core::engine().eval;
     int slot = script::argSlot(6);
     std::string_view s1;
     if (slot && st.argStr[slot]) s1 = std::string_view(st.argStr[slot].get(), static_cast<size_t>(st.argStrLength[slot]));
@@ -48,7 +48,7 @@ int appendS1() {
 int cmdSystemCall() {
     if (script::fetchArguments(SYSTEM_CALL) < 0) return -1;
     int slot = script::argSlot(0);
-    int64_t function = slot ? host::engine().eval.argInt[slot] : 0;
+    int64_t function = slot ? core::engine().eval.argInt[slot] : 0;
     switch (function) {
     case FN_VERSION: return versionInto();
     case FN_DELETE_LOG:

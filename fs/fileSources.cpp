@@ -2,9 +2,9 @@
 // cache), the reader dispatch, loadResource, the compiler-file reader and the release of the tables.
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fsLocal.h"
-#include "host/engine.h"
-#include "script/errors.h"
 
 namespace fs {
 
@@ -30,8 +30,8 @@ bool looseBeforePacks(const FsState& state) {
 }
 
 int reportSearchFailure(int rc, const ResourceLookup& lookup, std::string_view name) {
-    if (rc == 0) return script::reportError(104060, 1, name);
-    return script::reportError(901040, 1, packFileName(lookup.packNumber));
+    if (rc == 0) return core::reportError(104060, 1, name);
+    return core::reportError(901040, 1, packFileName(lookup.packNumber));
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void releaseFileSources(FsState& state) {
 }
 
 int findCompilerFile(ResourceLookup& lookup, std::string_view name) {
-    const std::vector<CompilerFile>& files = host::engine().fs.compilerFiles;
+    const std::vector<CompilerFile>& files = core::engine().fs.compilerFiles;
     for (size_t i = 0; i < files.size(); ++i) {
         if (sameNameIgnoringCase(files[i].name, name)) {
             lookup.compilerFile = static_cast<int32_t>(i);
@@ -69,7 +69,7 @@ int findResourceWithMemory(ResourceLookup& lookup, std::string_view name) {
     clearLookup(lookup);
     if (findMemoryFile(lookup, name)) return MEMORY_FILE;
     if (findCompilerFile(lookup, name)) return COMPILER_FILE;
-    if (looseBeforePacks(host::engine().fs)) {
+    if (looseBeforePacks(core::engine().fs)) {
         if (findLooseFile(lookup, name)) return LOOSE_FILE;
         return askPacks(lookup, name);
     }
@@ -93,7 +93,7 @@ int readResource(ResourceLookup& lookup, std::string_view name) {
     case PACK_ENTRY: return readPackEntry(lookup, name);
     case COMPILER_FILE: return readCompilerFile(lookup, name);
     case MEMORY_FILE: return readMemoryFile(lookup, name);
-    default: script::reportError(104060, 1, name); return -3;
+    default: core::reportError(104060, 1, name); return -3;
     }
 }
 
@@ -110,19 +110,19 @@ int loadResourceWithMemory(ResourceLookup& lookup, std::string_view name) {
 }
 
 int readCompilerFile(ResourceLookup& lookup, std::string_view name) {
-    const std::vector<CompilerFile>& files = host::engine().fs.compilerFiles;
+    const std::vector<CompilerFile>& files = core::engine().fs.compilerFiles;
     if (lookup.compilerFile < 0 || static_cast<size_t>(lookup.compilerFile) >= files.size()) {
-        script::reportError(104010, 1, name);
+        core::reportError(104010, 1, name);
         return -3;
     }
     const CompilerFile& file = files[static_cast<size_t>(lookup.compilerFile)];
     if (file.data.size() > static_cast<size_t>(MAX_FILE_SIZE)) {
-        script::reportError(104030, 1, name);
+        core::reportError(104030, 1, name);
         return -3;
     }
     platform::Buffer data = platform::allocBuffer(file.data.size());
     if (!data) {
-        script::reportError(104030, 1, name);
+        core::reportError(104030, 1, name);
         return -3;
     }
     if (!file.data.empty()) std::memcpy(data.get(), file.data.data(), file.data.size());

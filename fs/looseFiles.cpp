@@ -5,9 +5,9 @@
 // in an earlier frame rescans that folder once. forgetFolderListings() drops every listing.
 #include <algorithm>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fsLocal.h"
-#include "host/engine.h"
-#include "script/errors.h"
 
 namespace fs {
 
@@ -27,9 +27,9 @@ std::string foldAscii(std::string_view text) {
 // compared with ASCII letters folded only, since the file system's encoding is not code page 932.
 // When two names fold alike, the smaller one (in byte order) answers, whatever order readdir gives.
 FolderListing& scanFolder(const std::string& folder) {
-    FolderListing& listing = host::engine().fs.folderListings[folder];
+    FolderListing& listing = core::engine().fs.folderListings[folder];
     listing.byLowerName.clear();
-    listing.scannedFrame = host::engine().platform.frameNumber;
+    listing.scannedFrame = core::engine().platform.frameNumber;
     std::vector<std::string> names;
     if (platform::listDirectory(folder, names) < 0) return listing;   // an absent folder lists nothing
     for (std::string& name : names) {
@@ -48,7 +48,7 @@ bool findComponent(const std::string& folder, std::string_view part, platform::P
         found = part;
         return true;
     }
-    FsState& state = host::engine().fs;
+    FsState& state = core::engine().fs;
     auto it = state.folderListings.find(folder);
     bool scannedNow = it == state.folderListings.end();
     FolderListing* listing = scannedNow ? &scanFolder(folder) : &it->second;
@@ -60,7 +60,7 @@ bool findComponent(const std::string& folder, std::string_view part, platform::P
             found = hit->second;
             return true;
         }
-        if (scannedNow || listing->scannedFrame == host::engine().platform.frameNumber) break;
+        if (scannedNow || listing->scannedFrame == core::engine().platform.frameNumber) break;
         listing = &scanFolder(folder);       // the folder may have changed since it was read
         scannedNow = true;
     }
@@ -94,7 +94,7 @@ std::string walkPath(std::string_view path, const std::string& base) {
 }
 
 int failRead(int number, std::string_view name) {
-    script::reportError(number, 1, name);
+    core::reportError(number, 1, name);
     return -3;
 }
 
@@ -110,7 +110,7 @@ std::string looseFilePath(std::string_view name) {
         base = "/";
         while (skip < path.size() && path[skip] == '/') ++skip;
     } else {
-        base = host::engine().fs.gameFolder;
+        base = core::engine().fs.gameFolder;
         if (!base.empty() && base.back() != '/') base += '/';
     }
     std::string_view relative = std::string_view(path).substr(skip);
@@ -125,7 +125,7 @@ std::string looseFilePath(std::string_view name) {
     return walkPath(relative, base);
 }
 
-void forgetFolderListings() { host::engine().fs.folderListings.clear(); }
+void forgetFolderListings() { core::engine().fs.folderListings.clear(); }
 
 int findLooseFile(ResourceLookup& lookup, std::string_view name) {
     std::string path = looseFilePath(name);

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fsLocal.h"
-#include "host/engine.h"
-#include "script/errors.h"
 
 namespace fs {
 
 int findMemoryFile(ResourceLookup& lookup, std::string_view name) {
-    const FsState& state = host::engine().fs;
+    const FsState& state = core::engine().fs;
     for (int g = 0; g < MEMORY_CACHE_GROUPS; ++g) {
         const MemoryCacheGroup& group = state.memoryCache[g];
         for (int s = 0; s < group.count; ++s) {
@@ -26,16 +26,16 @@ int findMemoryFile(ResourceLookup& lookup, std::string_view name) {
 }
 
 int readMemoryFile(ResourceLookup& lookup, std::string_view name) {
-    const FsState& state = host::engine().fs;
+    const FsState& state = core::engine().fs;
     if (lookup.memoryGroup < 0 || lookup.memoryGroup >= MEMORY_CACHE_GROUPS ||
         lookup.memorySlot < 0 || lookup.memorySlot >= state.memoryCache[lookup.memoryGroup].count) {
-        script::reportError(104010, 1, name);   // the slot was dropped since the search
+        core::reportError(104010, 1, name);   // the slot was dropped since the search
         return -3;
     }
     const MemoryCacheEntry& entry = state.memoryCache[lookup.memoryGroup].entries[lookup.memorySlot];
     platform::Buffer data = platform::allocBuffer(static_cast<size_t>(entry.size));
     if (!data) {
-        script::reportError(104030, 1, name);
+        core::reportError(104030, 1, name);
         return -3;
     }
     if (entry.size > 0) std::memcpy(data.get(), entry.data.get(), static_cast<size_t>(entry.size));
@@ -45,7 +45,7 @@ int readMemoryFile(ResourceLookup& lookup, std::string_view name) {
 }
 
 int memoryCacheAdd(int group, std::string_view name, int kind) {
-    if (group < 0 || group >= MEMORY_CACHE_GROUPS) return script::reportError(107010, 1);
+    if (group < 0 || group >= MEMORY_CACHE_GROUPS) return core::reportError(107010, 1);
     ResourceLookup lookup;
     std::string found;
     int rc = resolveResourceName(lookup, found, name, kind);
@@ -55,7 +55,7 @@ int memoryCacheAdd(int group, std::string_view name, int kind) {
     if (found.size() > static_cast<size_t>(MAX_RESOURCE_NAME)) return 0;
     if (readResource(lookup, found) != 0) return -1;
 
-    MemoryCacheGroup& g = host::engine().fs.memoryCache[group];
+    MemoryCacheGroup& g = core::engine().fs.memoryCache[group];
     if (g.count == MEMORY_CACHE_SLOTS) {
         g.totalSize -= g.entries[0].size;
         std::move(g.entries + 1, g.entries + g.count, g.entries);

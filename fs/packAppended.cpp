@@ -2,9 +2,9 @@
 // ztpack append) and the detection of the "ZTER" block that follows the program image.
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/packLocal.h"
-#include "host/engine.h"
-#include "script/errors.h"
 
 namespace fs {
 
@@ -14,11 +14,11 @@ __attribute__((section(".zethra_size"), used)) constinit volatile BuiltSizeSlot 
     {'Z', 'E', 'T', 'H', 'R', 'A', '-', 'S', 'I', 'Z', 'E', '-', 'S', 'L', 'O', 'T'}, NO_APPENDED_DATA, 0};
 
 int detectAppendedPackIn(const std::string& exePath, uint32_t builtSize) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     PackState& packs = e.fs.packs;
     packs.executablePath = exePath;
     if (builtSize == 0) {
-        script::showSystemMessage(nullptr, "FS");
+        core::showSystemMessage(nullptr, "FS");
         return -1;
     }
     if (builtSize == NO_APPENDED_DATA) return 0;
@@ -48,7 +48,7 @@ int detectAppendedPackIn(const std::string& exePath, uint32_t builtSize) {
 }
 
 int detectAppendedPack() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     std::string exePath = e.fs.packs.executablePath.empty() ? platform::executablePath() : e.fs.packs.executablePath;
     uint32_t builtSize = builtSizeSlot.builtSize;
     return detectAppendedPackIn(exePath, builtSize);

@@ -6,9 +6,9 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/packLocal.h"
-#include "host/engine.h"
-#include "script/errors.h"
 
 namespace fs {
 
@@ -51,8 +51,8 @@ int scanFolders(PackState& packs, const std::string& gameFolder) {
             platform::PathKind kind = platform::pathKind(osPath);
             if (kind == platform::PathKind::DIRECTORY) {
                 if (folder.depth > PACK_SCAN_DEPTH || !sameNameIgnoringCase(name, PACK_FOLDER)) continue;
-                if (folders.size() >= static_cast<size_t>(MAX_SCAN_FOLDERS)) return script::reportError(104110, 1);
-                if (folder.depth >= MAX_SCAN_LEVELS) return script::reportError(104111, 1);
+                if (folders.size() >= static_cast<size_t>(MAX_SCAN_FOLDERS)) return core::reportError(104110, 1);
+                if (folder.depth >= MAX_SCAN_LEVELS) return core::reportError(104111, 1);
                 folders.push_back({folder.path + "\\" + name, osPath + "/", folder.depth + 1});
                 continue;
             }
@@ -78,31 +78,31 @@ int scanFolders(PackState& packs, const std::string& gameFolder) {
 int readPackIndex(PackState& packs, uint32_t number, uint64_t first, bool& sawConfig) {
     const PackInfo& info = packs.packs[number];
     PackFile file;
-    if (openPack(info, file) < 0) return script::reportError(901040, 1, packFileName(static_cast<int>(number)));
+    if (openPack(info, file) < 0) return core::reportError(901040, 1, packFileName(static_cast<int>(number)));
     uint8_t header[PACK_HEADER_SIZE];
     if (readPackAt(file, 0, header, sizeof header) != static_cast<long>(sizeof header) ||
         std::memcmp(header, PACK_MAGIC, 4) != 0 || readLe32(header + 8) != info.entryCount ||
         readLe32(header + 12) != info.indexSize)
-        return script::reportError(104120, 1, packFileName(static_cast<int>(number)));
+        return core::reportError(104120, 1, packFileName(static_cast<int>(number)));
     // only the bytes the recorded entries can use are read, and only when the pack holds them
     uint64_t want = std::min<uint64_t>(info.indexSize, uint64_t(info.entryCount) * MAX_ENTRY_SIZE);
-    if (want > file.length - PACK_HEADER_SIZE) return script::reportError(104120, 1, packFileName(static_cast<int>(number)));
+    if (want > file.length - PACK_HEADER_SIZE) return core::reportError(104120, 1, packFileName(static_cast<int>(number)));
     std::vector<uint8_t> index;
     try {
         index.resize(static_cast<size_t>(want));
     } catch (const std::bad_alloc&) {
-        return script::reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     if (want > 0 && readPackAt(file, PACK_HEADER_SIZE, index.data(), index.size()) != static_cast<long>(want))
-        return script::reportError(104120, 1, packFileName(static_cast<int>(number)));
+        return core::reportError(104120, 1, packFileName(static_cast<int>(number)));
     size_t pos = 0;
     for (uint32_t k = 0; k < info.entryCount; k++) {
-        if (index.size() - pos < ENTRY_FIXED_SIZE) return script::reportError(104120, 1, packFileName(static_cast<int>(number)));
+        if (index.size() - pos < ENTRY_FIXED_SIZE) return core::reportError(104120, 1, packFileName(static_cast<int>(number)));
         size_t length = decodeNameLength(packs.scramble, index[pos + 4]);
         if (index.size() - pos < ENTRY_FIXED_SIZE + length)
-            return script::reportError(104120, 1, packFileName(static_cast<int>(number)));
+            return core::reportError(104120, 1, packFileName(static_cast<int>(number)));
         uint64_t recordOffset = PACK_HEADER_SIZE + pos + 4;
-        if (recordOffset > UINT32_MAX) return script::reportError(104120, 1, packFileName(static_cast<int>(number)));
+        if (recordOffset > UINT32_MAX) return core::reportError(104120, 1, packFileName(static_cast<int>(number)));
         size_t j = static_cast<size_t>(first + k);
         packs.entryHash[j] = readLe32(&index[pos]);
         packs.entryPack[j] = number;
@@ -180,7 +180,7 @@ int testDuplicates(PackState& packs) {
                     if (names.count(static_cast<uint32_t>(e))) continue;
                     std::string stored;
                     if (!readStoredName(packs, e, open, stored))
-                        return script::reportError(901040, 0, packFileName(static_cast<int>(packs.entryPack[e])));
+                        return core::reportError(901040, 0, packFileName(static_cast<int>(packs.entryPack[e])));
                     names.emplace(static_cast<uint32_t>(e), std::move(stored));
                 }
                 if (!sameStoredName(names[static_cast<uint32_t>(t)], names[static_cast<uint32_t>(j)])) continue;
@@ -195,7 +195,7 @@ int testDuplicates(PackState& packs) {
         }
         g = end;
     }
-    if (failing != SIZE_MAX) return script::reportError(104150, 0, failingName);
+    if (failing != SIZE_MAX) return core::reportError(104150, 0, failingName);
     return 0;
 }
 
@@ -217,8 +217,8 @@ void sortIndex(PackState& packs) {
 }  // namespace
 
 int registerPack(const std::string& path, const std::string& osPath, uint64_t base) {
-    PackState& packs = host::engine().fs.packs;
-    if (packs.packs.size() >= static_cast<size_t>(MAX_PACKS)) return script::reportError(104130, 1, MAX_PACKS);
+    PackState& packs = core::engine().fs.packs;
+    if (packs.packs.size() >= static_cast<size_t>(MAX_PACKS)) return core::reportError(104130, 1, MAX_PACKS);
     PackInfo info;
     info.path = path;
     info.osPath = osPath;
@@ -226,31 +226,31 @@ int registerPack(const std::string& path, const std::string& osPath, uint64_t ba
     PackFile file;
     const std::string shown = path == APPENDED_PACK_NAME ? osPath : path;
     if (openPack(info, file) < 0) {
-        script::reportError(901040, 1, shown);
+        core::reportError(901040, 1, shown);
         return -2;
     }
     uint8_t header[PACK_HEADER_SIZE];
     long got = readPackAt(file, 0, header, sizeof header);
     bool isPack = got >= 4 && std::memcmp(header, PACK_MAGIC, 4) == 0;
     // a .zpf without the magic is not a pack: skipped silently; the appended pack must be one
-    if (!isPack) return path == APPENDED_PACK_NAME ? script::reportError(104120, 1, shown) : 0;
-    if (got != static_cast<long>(sizeof header)) return script::reportError(104120, 1, shown);
+    if (!isPack) return path == APPENDED_PACK_NAME ? core::reportError(104120, 1, shown) : 0;
+    if (got != static_cast<long>(sizeof header)) return core::reportError(104120, 1, shown);
     int32_t version = static_cast<int32_t>(readLe32(header + 4));
-    if (version < MIN_PACK_VERSION) return script::reportError(104120, 1, shown);
+    if (version < MIN_PACK_VERSION) return core::reportError(104120, 1, shown);
     info.entryCount = readLe32(header + 8);
     info.indexSize = readLe32(header + 12);
     if (info.entryCount > MAX_PACK_ENTRIES || packs.entryTotal + info.entryCount > MAX_PACK_ENTRIES)
-        return script::reportError(104140, 1, static_cast<int>(MAX_PACK_ENTRIES));
+        return core::reportError(104140, 1, static_cast<int>(MAX_PACK_ENTRIES));
     // every entry takes at least ENTRY_FIXED_SIZE bytes of an index that lies inside the pack
     if (uint64_t(info.entryCount) * ENTRY_FIXED_SIZE > info.indexSize || info.indexSize > file.length - PACK_HEADER_SIZE)
-        return script::reportError(104120, 1, shown);
+        return core::reportError(104120, 1, shown);
     packs.entryTotal += info.entryCount;
     packs.packs.push_back(std::move(info));
     return 0;
 }
 
 int mountPacks() {
-    FsState& fs = host::engine().fs;
+    FsState& fs = core::engine().fs;
     PackState& packs = fs.packs;
     packs.packs.clear();
     for (int u = 0; u < 10; u++) packs.updatePaths[u].clear(), packs.updateOsPaths[u].clear();
@@ -260,7 +260,7 @@ int mountPacks() {
     packs.entryRecordOffset.clear();
     if (buildPackScramble(packs.settings, packs.scramble) < 0) {
         buildPackScramble(PackSettings(), packs.scramble);
-        return script::reportError(104120, 1, "packLengthSwaps");
+        return core::reportError(104120, 1, "packLengthSwaps");
     }
 
     if (fs.appendedPackMode) {
@@ -274,7 +274,7 @@ int mountPacks() {
         packs.entryPack.assign(static_cast<size_t>(packs.entryTotal), 0);
         packs.entryRecordOffset.assign(static_cast<size_t>(packs.entryTotal), 0);
     } catch (const std::bad_alloc&) {
-        return script::reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     uint64_t first = 0;
     bool sawConfig = false;

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/compression.h"
 #include "fs/packLocal.h"
-#include "host/engine.h"
-#include "script/errors.h"
 
 namespace fs {
 
@@ -16,7 +16,7 @@ namespace {
 constexpr size_t NAME_RECORD_MAX = 1 + MAX_PACK_NAME + 1;   // length byte, name, file type
 
 int reportDamaged(int packNumber, std::string_view name) {
-    script::reportError(104100, 1, packFileName(packNumber), name);
+    core::reportError(104100, 1, packFileName(packNumber), name);
     return -2;
 }
 
@@ -49,7 +49,7 @@ long readPackAt(PackFile& pack, uint64_t position, void* dest, size_t size) {
 }
 
 std::string packFileName(int packNumber) {
-    const PackState& packs = host::engine().fs.packs;
+    const PackState& packs = core::engine().fs.packs;
     if (packNumber < 0 || static_cast<size_t>(packNumber) >= packs.packs.size()) return std::string();
     const PackInfo& pack = packs.packs[static_cast<size_t>(packNumber)];
     // the appended pack is named after the program that carries it
@@ -76,7 +76,7 @@ int verifyAndRepair(PackFile& pack, uint64_t recordPosition, uint8_t* bytes, siz
 }
 
 int findPackEntry(ResourceLookup& lookup, std::string_view name) {
-    FsState& fs = host::engine().fs;
+    FsState& fs = core::engine().fs;
     const PackState& packs = fs.packs;
     if (packs.entryHash.empty()) return SOURCE_NONE;
     uint32_t hash = murmurHash2(name.data(), name.size());
@@ -111,15 +111,15 @@ int findPackEntry(ResourceLookup& lookup, std::string_view name) {
 }
 
 int readPackEntry(ResourceLookup& lookup, std::string_view name) {
-    const PackState& packs = host::engine().fs.packs;
+    const PackState& packs = core::engine().fs.packs;
     const int number = lookup.packNumber;
     if (number < 0 || static_cast<size_t>(number) >= packs.packs.size()) {
-        script::reportError(901040, 1, packFileName(number));
+        core::reportError(901040, 1, packFileName(number));
         return -3;
     }
     PackFile file;
     if (openPack(packs.packs[static_cast<size_t>(number)], file) < 0) {
-        script::reportError(901040, 1, packFileName(number));
+        core::reportError(901040, 1, packFileName(number));
         return -3;
     }
     uint8_t tail[ENTRY_TAIL_SIZE];
@@ -131,7 +131,7 @@ int readPackEntry(ResourceLookup& lookup, std::string_view name) {
     uint64_t dataOffset = readLe64(tail + 9);
     uint32_t dataHash = readLe32(tail + 17);
     if (compression != PACK_STORED && compression != PACK_ZLIB) {
-        script::reportError(901040, 1, packFileName(number));
+        core::reportError(901040, 1, packFileName(number));
         return -3;
     }
     // the stored bytes must lie inside the pack, and a compressed entry cannot claim more than
@@ -145,7 +145,7 @@ int readPackEntry(ResourceLookup& lookup, std::string_view name) {
 
     platform::Buffer contents = platform::allocBuffer(unpackedSize);
     if (!contents) {
-        script::reportError(104030, 1, name);
+        core::reportError(104030, 1, name);
         return -3;
     }
     if (compression == PACK_STORED) {
@@ -156,7 +156,7 @@ int readPackEntry(ResourceLookup& lookup, std::string_view name) {
     } else {
         platform::Buffer stored = platform::allocBuffer(storedSize);
         if (!stored) {
-            script::reportError(104030, 1, name);
+            core::reportError(104030, 1, name);
             return -3;
         }
         if (readPackAt(file, dataOffset, stored.get(), storedSize) != static_cast<long>(storedSize))
@@ -170,11 +170,11 @@ int readPackEntry(ResourceLookup& lookup, std::string_view name) {
             if (rc == ZLB_DATA_ERROR) return reportDamaged(number, name);
         }
         if (rc == ZLB_BUF_ERROR) {
-            script::reportError(900040, 1, name);
+            core::reportError(900040, 1, name);
             return -2;
         }
         if (rc != ZLB_OK) {
-            script::reportError(106010, 1, name);
+            core::reportError(106010, 1, name);
             return -2;
         }
     }

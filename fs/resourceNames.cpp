@@ -1,10 +1,10 @@
 // Script file names to engine names, and the extension candidates of image and sound names.
 #include <array>
 
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/objectTree.h"
 #include "fs/fsLocal.h"
-#include "host/engine.h"
-#include "script/errors.h"
-#include "script/objectTree.h"
 
 namespace fs {
 
@@ -26,7 +26,7 @@ template <size_t N> bool hasAnyEnding(std::string_view name, const std::array<st
 
 // The candidates to try for `base`, in order.
 std::vector<std::string> candidatesFor(const std::string& base, int kind) {
-    const FsState& state = host::engine().fs;
+    const FsState& state = core::engine().fs;
     std::vector<std::string> out;
     if (kind == IMAGE_KIND && !hasAnyEnding(base, IMAGE_ENDINGS)) {
         for (uint8_t code : state.imageExtensionOrder) {
@@ -49,7 +49,7 @@ int normalizeResourceName(std::string& out, std::string_view name) {
     replaceSeparator(work, '\\', '/');
     bool absolute = !work.empty() && work[0] == '/';
     std::string resolved;
-    if (script::resolveObjectPath(resolved, work, "", true) < 0) return -1;
+    if (core::resolveObjectPath(resolved, work, "", true) < 0) return -1;
     if (absolute) resolved.insert(resolved.begin(), '/');
     lowercasePath(resolved);
     replaceSeparator(resolved, '/', '\\');
@@ -65,7 +65,7 @@ int resolveResourceName(ResourceLookup& lookup, std::string& outName, std::strin
         outName = candidate;
         int rc = locateResource(lookup, candidate, true);
         if (rc > 0) return 0;
-        if (rc < 0) return script::reportError(901040, 1, packFileName(lookup.packNumber));
+        if (rc < 0) return core::reportError(901040, 1, packFileName(lookup.packNumber));
     }
     return 1;
 }

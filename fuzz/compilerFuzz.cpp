@@ -7,7 +7,7 @@
 
 namespace {
 
-host::Engine* gEngine = nullptr;
+core::Engine* gEngine = nullptr;
 std::string* gSource = nullptr;             // source folder, ends with '/'
 std::string* gOutput = nullptr;             // output folder, ends with '/'
 
@@ -21,7 +21,7 @@ void writeFile(const std::string& path, const void* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::Engine& e = fuzzing::engineOnce(gEngine);
+    core::Engine& e = fuzzing::engineOnce(gEngine);
     if (!gSource) {
         gSource = new std::string(fuzzing::makeTempFolder("zethra-fuzz-src"));
         gOutput = new std::string(fuzzing::makeTempFolder("zethra-fuzz-out"));

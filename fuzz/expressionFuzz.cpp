@@ -5,12 +5,12 @@
 #include "script/variables.h"
 
 namespace {
-host::Engine* gEngine = nullptr;
+core::Engine* gEngine = nullptr;
 char gText[script::TEXT_BUFFER_SIZE];
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::Engine& e = fuzzing::engineOnce(gEngine);
+    core::Engine& e = fuzzing::engineOnce(gEngine);
     if (size > UINT32_MAX) return 0;
     if (script::allocateVariableTable(2000) < 0) return 0;
     for (int mode : {script::EVAL_INT, script::EVAL_REAL, script::EVAL_INT_TEXT, script::EVAL_REAL_TEXT}) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
 #include "host/host.h"
-#include "script/errors.h"
 
 namespace fuzzing {
 
@@ -27,25 +27,25 @@ inline std::string makeTempFolder(const char* prefix) {
 
 // Creates the engine in `slot` on the first call (current, headless, virtual clock, empty game
 // folder); later calls only make it current again.
-inline host::Engine& engineOnce(host::Engine*& slot) {
+inline core::Engine& engineOnce(core::Engine*& slot) {
     if (!slot) {
-        slot = host::createEngine();
-        host::makeCurrent(slot);
+        slot = core::createEngine();
+        core::makeCurrent(slot);
         slot->platform.clock.virtualMode = true;
         platform::openBackend(slot->platform, "headless");
         std::string folder = makeTempFolder("zethra-fuzz");
         slot->fs.gameFolder = folder;
         slot->host.gameFolder = folder;
-        script::initErrorState(slot->errors);
+        core::initErrorState(slot->errors);
     }
-    host::makeCurrent(slot);
+    core::makeCurrent(slot);
     return *slot;
 }
 
 // Clears what the last input left behind: the stop flag and the report state (the message
 // table is kept; initErrorState ran once when the engine was made).
-inline void resetRun(host::Engine& e) {
-    script::ErrorState& st = e.errors;
+inline void resetRun(core::Engine& e) {
+    core::ErrorState& st = e.errors;
     st.lastErrorFile = nullptr;
     st.lastErrorLine = 1;
     st.stopDialogShown = false;
@@ -57,7 +57,7 @@ inline void resetRun(host::Engine& e) {
 
 // Serves `size` bytes as the file `name` (an engine name such as "ztbin\\zte.zbn"); a file of
 // the same name is replaced, others are kept.
-inline void serve(host::Engine& e, const std::string& name, const uint8_t* data, size_t size) {
+inline void serve(core::Engine& e, const std::string& name, const uint8_t* data, size_t size) {
     for (fs::CompilerFile& f : e.fs.compilerFiles) {
         if (f.name == name) {
             f.data.assign(data, data + size);
@@ -66,7 +66,7 @@ inline void serve(host::Engine& e, const std::string& name, const uint8_t* data,
     }
     e.fs.compilerFiles.push_back({name, std::vector<uint8_t>(data, data + size)});
 }
-inline void serve(host::Engine& e, const std::string& name, const std::string& bytes) {
+inline void serve(core::Engine& e, const std::string& name, const std::string& bytes) {
     serve(e, name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 

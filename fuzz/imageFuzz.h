@@ -9,11 +9,11 @@
 
 namespace fuzzing {
 
-inline constinit host::Engine* imageEngine = nullptr;     // made on the first input, kept for the run
+inline constinit core::Engine* imageEngine = nullptr;     // made on the first input, kept for the run
 inline constinit gfx::CgObject* imageObject = nullptr;
 
 inline int decodeImageInput(const uint8_t* data, size_t size, int fileType) {
-    host::Engine& e = engineOnce(imageEngine);
+    core::Engine& e = engineOnce(imageEngine);
     resetRun(e);
     if (!imageObject) imageObject = new gfx::CgObject();
     (void)gfx::decodeCgImage(*imageObject, data, size, fileType, "fuzz");

@@ -2,15 +2,15 @@
 #include "fuzz/fuzzEngine.h"
 
 namespace {
-host::Engine* gEngine = nullptr;
+core::Engine* gEngine = nullptr;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::Engine& e = fuzzing::engineOnce(gEngine);
+    core::Engine& e = fuzzing::engineOnce(gEngine);
     fuzzing::resetRun(e);
     fuzzing::serve(e, "ztbin\\zte.zbn", data, size);
-    if (script::loadMessageTexts() == 0) {
-        for (int number : {0, 1, 100000, 104010, 901000, 999999}) (void)script::messageText(number);
+    if (core::loadMessageTexts() == 0) {
+        for (int number : {0, 1, 100000, 104010, 901000, 999999}) (void)core::messageText(number);
     }
     return 0;
 }

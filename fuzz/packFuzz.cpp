@@ -8,11 +8,11 @@
 #include "tools/ztpack/ztpack.h"
 
 namespace {
-host::Engine* gEngine = nullptr;
+core::Engine* gEngine = nullptr;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::Engine& e = fuzzing::engineOnce(gEngine);
+    core::Engine& e = fuzzing::engineOnce(gEngine);
     fuzzing::resetRun(e);
     e.fs.packagedMode = 0;
     if (platform::writeFileAtomic(e.fs.gameFolder + "data.zpf", data, size) < 0) return 0;

@@ -3,11 +3,11 @@
 #include "script/scriptFiles.h"
 
 namespace {
-host::Engine* gEngine = nullptr;
+core::Engine* gEngine = nullptr;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::Engine& e = fuzzing::engineOnce(gEngine);
+    core::Engine& e = fuzzing::engineOnce(gEngine);
     fuzzing::resetRun(e);
     fuzzing::serve(e, "ztbin\\ztcfg.zbn", data, size);
     (void)script::loadRuntimeConfiguration();

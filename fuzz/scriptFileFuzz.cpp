@@ -10,11 +10,11 @@
 
 namespace {
 
-host::Engine* gEngine = nullptr;
+core::Engine* gEngine = nullptr;
 bool gProjectLoaded = false;
 
 // 0, or -1 when the fixed project does not load (then every input is skipped).
-int loadProject(host::Engine& e) {
+int loadProject(core::Engine& e) {
     std::string errors;
     std::vector<uint8_t> commands = ztcom::buildCommandFile(errors);
     if (commands.empty()) return -1;
@@ -32,7 +32,7 @@ int loadProject(host::Engine& e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::Engine& e = fuzzing::engineOnce(gEngine);
+    core::Engine& e = fuzzing::engineOnce(gEngine);
     if (!gProjectLoaded) {
         if (loadProject(e) < 0) return 0;
         gProjectLoaded = true;

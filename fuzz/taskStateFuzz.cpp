@@ -5,11 +5,11 @@
 #include "script/tasks.h"
 
 namespace {
-host::Engine* gEngine = nullptr;
+core::Engine* gEngine = nullptr;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::Engine& e = fuzzing::engineOnce(gEngine);
+    core::Engine& e = fuzzing::engineOnce(gEngine);
     fuzzing::resetRun(e);
     e.scripts.scriptCount = 1;
     e.scripts.scriptSourceNames = {"main.zs"};

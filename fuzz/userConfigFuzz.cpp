@@ -6,11 +6,11 @@
 #include "persist/userConfig.h"
 
 namespace {
-host::Engine* gEngine = nullptr;
+core::Engine* gEngine = nullptr;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::Engine& e = fuzzing::engineOnce(gEngine);
+    core::Engine& e = fuzzing::engineOnce(gEngine);
     fuzzing::resetRun(e);
     {
         std::ofstream out(e.host.gameFolder + "ztcfg.dat", std::ios::binary | std::ios::trunc);

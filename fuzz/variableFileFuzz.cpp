@@ -3,11 +3,11 @@
 #include "script/variables.h"
 
 namespace {
-host::Engine* gEngine = nullptr;
+core::Engine* gEngine = nullptr;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::Engine& e = fuzzing::engineOnce(gEngine);
+    core::Engine& e = fuzzing::engineOnce(gEngine);
     fuzzing::resetRun(e);
     if (script::allocateVariableTable(2000) < 0) return 0;
     fuzzing::serve(e, "ztbin\\ztv.zbn", data, size);

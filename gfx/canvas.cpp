@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/errors.h"
 #include "gfx/filtersLocal.h"
 #include "platform/platform.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -28,9 +28,9 @@ void copyBlock(const CgObject& from, int64_t sx, int64_t sy, uint32_t* to, int64
 int checkNewCgSize(int64_t width, int64_t height) {
     if (width >= 1 && height >= 1 && width <= CG_MAX_WIDTH && height <= CG_MAX_HEIGHT) return 0;
     int64_t shownWidth = std::clamp<int64_t>(width, INT32_MIN, INT32_MAX), shownHeight = std::clamp<int64_t>(height, INT32_MIN, INT32_MAX);
-    script::showSystemMessage(nullptr, platform::fromUtf8("ＣＧサイズが大きすぎます。X=%d, Y=%d", script::MESSAGE_CODE_PAGE).c_str(),
+    core::showSystemMessage(nullptr, platform::fromUtf8("ＣＧサイズが大きすぎます。X=%d, Y=%d", core::MESSAGE_CODE_PAGE).c_str(),
                               shownWidth, shownHeight);
-    return script::reportError(100010, 1);
+    return core::reportError(100010, 1);
 }
 
 void replaceCgPixels(CgObject& object, CgBuffer&& buffer, int32_t width, int32_t height) {
@@ -45,7 +45,7 @@ int resizeCanvas(CgObject& object, int32_t left, int32_t right, int32_t top, int
     const int64_t oldWidth = hasPixels(object) ? object.width : 0, oldHeight = hasPixels(object) ? object.height : 0;
     const int64_t width = oldWidth + left + right, height = oldHeight + top + bottom;
     if (width <= 0 || height <= 0) {
-        script::showSystemMessage(nullptr, platform::fromUtf8("リサイズ後のサイズが不正です。", script::MESSAGE_CODE_PAGE).c_str());
+        core::showSystemMessage(nullptr, platform::fromUtf8("リサイズ後のサイズが不正です。", core::MESSAGE_CODE_PAGE).c_str());
         return -1;
     }
     if (checkNewCgSize(width, height) < 0) return -1;

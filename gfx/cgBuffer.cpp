@@ -5,12 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/objectTree.h"
 #include "gfx/imageDecoders.h"
 #include "gfx/imageLoad.h"
-#include "host/engine.h"
 #include "platform/platform.h"
-#include "script/errors.h"
-#include "script/objectTree.h"
 
 namespace gfx {
 
@@ -19,29 +19,29 @@ namespace {
 constexpr const char* CG_TOO_LARGE_TEXT = "ＣＧサイズが大きすぎます。X=%d, Y=%d";
 
 // The payload of a node, when it is a CG object.
-CgObject* cgPayload(script::ObjectNode* node) {
+CgObject* cgPayload(core::ObjectNode* node) {
     return node && node->release == releaseCgPayload ? static_cast<CgObject*>(node->payload) : nullptr;
 }
 
 void recordLoadTime(CgObject& object) {
-    if (host::hasEngine()) object.lastLoadTime = platform::nowMs(host::engine().platform.clock);
+    if (core::hasEngine()) object.lastLoadTime = platform::nowMs(core::engine().platform.clock);
 }
 
 }  // namespace
 
 int allocateCgPixels(CgBuffer& buffer, int32_t width, int32_t height, const char* fileName) {
     if (width < 0 || height < 0 || width > CG_MAX_WIDTH || height > CG_MAX_HEIGHT) {
-        std::string format = platform::fromUtf8(CG_TOO_LARGE_TEXT, script::MESSAGE_CODE_PAGE);
-        script::showSystemMessage("", format.c_str(), width, height);
-        return script::reportError(ERROR_CG_MEMORY, 1, fileName ? fileName : "");
+        std::string format = platform::fromUtf8(CG_TOO_LARGE_TEXT, core::MESSAGE_CODE_PAGE);
+        core::showSystemMessage("", format.c_str(), width, height);
+        return core::reportError(ERROR_CG_MEMORY, 1, fileName ? fileName : "");
     }
     uint64_t words = cgAllocationBytes(width, height) / 4;
     if (buffer.words && buffer.wordCount == words) return 0;   // same size: the allocation is reused
     // a failed allocation leaves the old buffer as it was
     std::unique_ptr<uint32_t[]> fresh(new (std::nothrow) uint32_t[words]);
     if (!fresh) {
-        if (fileName) return script::reportError(ERROR_CG_MEMORY, 1, fileName);
-        return script::reportError(ERROR_NO_MEMORY, 1, "");
+        if (fileName) return core::reportError(ERROR_CG_MEMORY, 1, fileName);
+        return core::reportError(ERROR_NO_MEMORY, 1, "");
     }
     buffer.words = std::move(fresh);
     buffer.wordCount = words;
@@ -75,7 +75,7 @@ void normaliseTransparentPixels(CgObject& object) {
     for (uint64_t i = 0; i < count; i++) p[i] = (p[i] >> 24) == 0 ? TRANSPARENT_FILL : p[i];
 }
 
-void releaseCgPayload(script::ObjectNode* node) {
+void releaseCgPayload(core::ObjectNode* node) {
     if (!node) return;
     delete static_cast<CgObject*>(node->payload);
     node->payload = nullptr;
@@ -83,32 +83,32 @@ void releaseCgPayload(script::ObjectNode* node) {
 }
 
 CgObject* createCgObject(std::string_view path, int32_t width, int32_t height, int64_t priority) {
-    host::Engine& e = host::engine();
-    script::ObjectNode* root = e.trees.roots[script::CG_TREE];
-    script::ObjectNode* node = script::findObject(root, path, script::FIND_GROUP);
+    core::Engine& e = core::engine();
+    core::ObjectNode* root = e.trees.roots[core::CG_TREE];
+    core::ObjectNode* node = core::findObject(root, path, core::FIND_GROUP);
     if (node && node->payload && !cgPayload(node)) {
-        script::reportError(900020, 1);     // a group of this path carries another kind of record
+        core::reportError(900020, 1);     // a group of this path carries another kind of record
         return nullptr;
     }
     bool created = !node;
     if (node) {
-        script::setObjectOrder(node, priority);
+        core::setObjectOrder(node, priority);
     } else {
-        node = script::createObject(root, path, true, priority);
+        node = core::createObject(root, path, true, priority);
         if (!node) return nullptr;
     }
     CgObject* object = cgPayload(node);
     if (!object) {
         object = new (std::nothrow) CgObject();
         if (!object) {
-            script::reportError(ERROR_CG_MEMORY, 1, "");
+            core::reportError(ERROR_CG_MEMORY, 1, "");
             return nullptr;
         }
         node->payload = object;
         node->release = releaseCgPayload;
     }
     if (allocateCgPixels(object->basePixels, width, height, nullptr) < 0) {
-        if (created) script::deleteSubtree(node);   // no half-made layer set stays behind
+        if (created) core::deleteSubtree(node);   // no half-made layer set stays behind
         return nullptr;
     }
     std::memset(object->basePixels.data(), 0, object->basePixels.wordCount * 4);
@@ -131,13 +131,13 @@ int allocateImage(CgObject& object, int32_t width, int32_t height, const char* f
 }
 
 void showImageMessage(const char* utf8Format) {
-    std::string format = platform::fromUtf8(utf8Format, script::MESSAGE_CODE_PAGE);
-    script::showSystemMessage("", format.c_str());
+    std::string format = platform::fromUtf8(utf8Format, core::MESSAGE_CODE_PAGE);
+    core::showSystemMessage("", format.c_str());
 }
 
 void showImageMessage(const char* utf8Format, const char* text) {
-    std::string format = platform::fromUtf8(utf8Format, script::MESSAGE_CODE_PAGE);
-    script::showSystemMessage("", format.c_str(), text ? text : "");
+    std::string format = platform::fromUtf8(utf8Format, core::MESSAGE_CODE_PAGE);
+    core::showSystemMessage("", format.c_str(), text ? text : "");
 }
 
 }  // namespace gfx

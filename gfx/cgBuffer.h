@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace script {
+namespace core {
 struct ObjectNode;
 }
 

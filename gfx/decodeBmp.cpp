@@ -2,8 +2,8 @@
 // usual B, G, R, A bit fields). Palettes of up to 256 entries, read only from bytes in the file.
 #include <cstring>
 
+#include "core/errors.h"
 #include "gfx/imageDecoders.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -34,11 +34,11 @@ bool standardBitFields(ImageBytes file, uint32_t infoSize) {
 }  // namespace
 
 int decodeBmp(CgObject& object, ImageBytes file, const char* fileName) {
-    if (file.size < 2 || file.data[0] != 'B' || file.data[1] != 'M') return script::reportError(ERROR_BMP_SIGNATURE, 1, fileName);
-    if (file.size < FILE_HEADER_SIZE + INFO_HEADER_SIZE) return script::reportError(ERROR_BMP_SIGNATURE, 1, fileName);
+    if (file.size < 2 || file.data[0] != 'B' || file.data[1] != 'M') return core::reportError(ERROR_BMP_SIGNATURE, 1, fileName);
+    if (file.size < FILE_HEADER_SIZE + INFO_HEADER_SIZE) return core::reportError(ERROR_BMP_SIGNATURE, 1, fileName);
     const uint8_t* h = file.data;
     uint32_t pixelOffset = u32At(h + 10);
-    if (pixelOffset < MIN_PIXEL_OFFSET) return script::reportError(ERROR_BMP_PIXEL_OFFSET, 1, fileName);
+    if (pixelOffset < MIN_PIXEL_OFFSET) return core::reportError(ERROR_BMP_PIXEL_OFFSET, 1, fileName);
     uint32_t infoSize = u32At(h + 14);
     int32_t width = static_cast<int32_t>(u32At(h + 18));
     int32_t height = static_cast<int32_t>(u32At(h + 22));
@@ -46,21 +46,21 @@ int decodeBmp(CgObject& object, ImageBytes file, const char* fileName) {
     uint32_t compression = u32At(h + 30);
     uint32_t colorsUsed = u32At(h + 46);
 
-    if (width <= 0 || width > CG_MAX_WIDTH) return script::reportError(ERROR_IMAGE_SIZE, 1, fileName);
-    if (height < 0) return script::reportError(ERROR_BMP_TOP_DOWN, 1, fileName);
-    if (height == 0 || height > CG_MAX_HEIGHT) return script::reportError(ERROR_IMAGE_SIZE, 1, fileName);
-    if (infoSize < INFO_HEADER_SIZE) return script::reportError(ERROR_BMP_FORMAT, 1, fileName);
+    if (width <= 0 || width > CG_MAX_WIDTH) return core::reportError(ERROR_IMAGE_SIZE, 1, fileName);
+    if (height < 0) return core::reportError(ERROR_BMP_TOP_DOWN, 1, fileName);
+    if (height == 0 || height > CG_MAX_HEIGHT) return core::reportError(ERROR_IMAGE_SIZE, 1, fileName);
+    if (infoSize < INFO_HEADER_SIZE) return core::reportError(ERROR_BMP_FORMAT, 1, fileName);
     bool formatOk = false;
     switch (bits) {
     case 1: case 4: case 8: case 24: formatOk = compression == BI_RGB; break;
     case 32: formatOk = compression == BI_RGB || (compression == BI_BITFIELDS && standardBitFields(file, infoSize)); break;
     default: break;
     }
-    if (!formatOk) return script::reportError(ERROR_BMP_FORMAT, 1, fileName);
+    if (!formatOk) return core::reportError(ERROR_BMP_FORMAT, 1, fileName);
 
     uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
     if (static_cast<uint64_t>(pixelOffset) + rowBytes * static_cast<uint64_t>(height) > file.size)
-        return script::reportError(ERROR_BMP_PIXEL_OFFSET, 1, fileName);
+        return core::reportError(ERROR_BMP_PIXEL_OFFSET, 1, fileName);
 
     // The palette: 256 entries, those the file names and holds taken from it, the rest opaque black.
     uint32_t palette[256];

@@ -2,9 +2,9 @@
 // PSB while no E-mote plug-in is installed).
 #include <cstring>
 
+#include "core/errors.h"
 #include "gfx/codecs.h"
 #include "gfx/imageDecoders.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -21,8 +21,8 @@ int decodePng(CgObject& object, ImageBytes file, const char* fileName) {
     int rc = ZTPNG_PRELOAD(fileName, file.data, file.size, &width, &height, &alphaFlag);
     if (rc != PNG_OK) {
         ZTPNG_END();
-        if (rc == PNG_UNDECODABLE) return script::reportError(ERROR_PNG, 1, fileName);
-        if (rc == PNG_TOO_LARGE) return script::reportError(ERROR_IMAGE_SIZE, 1, fileName);
+        if (rc == PNG_UNDECODABLE) return core::reportError(ERROR_PNG, 1, fileName);
+        if (rc == PNG_TOO_LARGE) return core::reportError(ERROR_IMAGE_SIZE, 1, fileName);
         return -1;
     }
     if (allocateImage(object, width, height, fileName) < 0) {
@@ -32,7 +32,7 @@ int decodePng(CgObject& object, ImageBytes file, const char* fileName) {
     object.hasAlpha = alphaFlag == 0 ? 1 : 0;   // flag 0 means the file has alpha
     rc = ZTPNG_LOAD(alphaFlag, reinterpret_cast<uint8_t*>(object.basePixels.data()), height, width * 4);
     ZTPNG_END();
-    if (rc != PNG_OK) return script::reportError(ERROR_PNG, 1, fileName);
+    if (rc != PNG_OK) return core::reportError(ERROR_PNG, 1, fileName);
     return 0;
 }
 
@@ -49,7 +49,7 @@ int decodeWebp(CgObject& object, ImageBytes file, const char* fileName) {
         showImageMessage(FILE_CHECK_ERROR);
         return -1;
     }
-    if (width > CG_MAX_WIDTH || height > CG_MAX_HEIGHT) return script::reportError(ERROR_IMAGE_SIZE, 1, fileName);
+    if (width > CG_MAX_WIDTH || height > CG_MAX_HEIGHT) return core::reportError(ERROR_IMAGE_SIZE, 1, fileName);
     if (allocateImage(object, width, height, fileName) < 0) return -1;
     if (webpDecode(file.data, reinterpret_cast<uint8_t*>(object.basePixels.data()), file.size, width, height) != 1) {
         showImageMessage(FILE_CHECK_ERROR);
@@ -58,7 +58,7 @@ int decodeWebp(CgObject& object, ImageBytes file, const char* fileName) {
     return 0;
 }
 
-int decodePsd(CgObject&, ImageBytes, const char* fileName) { return script::reportError(ERROR_PSD, 1, fileName); }
+int decodePsd(CgObject&, ImageBytes, const char* fileName) { return core::reportError(ERROR_PSD, 1, fileName); }
 
 // Without the E-mote plug-in the CG is a transparent 2 × 2 image and the load succeeds.
 int decodePsb(CgObject& object, ImageBytes, const char* fileName) {

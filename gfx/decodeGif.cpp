@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/errors.h"
 #include "gfx/imageDecoders.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -169,16 +169,16 @@ bool decodeLzw(const std::vector<uint8_t>& data, int minCodeSize, FrameWriter& o
 int decodeGif(CgObject& object, ImageBytes file, const char* fileName) {
     Reader r{file.data, file.size};
     if (!r.has(13) || std::memcmp(file.data, "GIF8", 4) != 0 || (file.data[4] != '7' && file.data[4] != '9') || file.data[5] != 'a')
-        return script::reportError(ERROR_GIF, 1, fileName);
+        return core::reportError(ERROR_GIF, 1, fileName);
     r.pos = 6;
     int canvasWidth = r.u16(), canvasHeight = r.u16();
     uint8_t screenFlags = r.u8();
     r.pos += 2;                             // background index, aspect ratio
     if (canvasWidth == 0 || canvasHeight == 0 || canvasWidth > CG_MAX_WIDTH || canvasHeight > CG_MAX_HEIGHT)
-        return script::reportError(ERROR_IMAGE_SIZE, 1, fileName);
+        return core::reportError(ERROR_IMAGE_SIZE, 1, fileName);
     uint32_t globalColours[256];
     for (uint32_t& c : globalColours) c = 0xFF000000u;
-    if ((screenFlags & 0x80) && !readColourTable(r, screenFlags & 7, globalColours)) return script::reportError(ERROR_GIF, 1, fileName);
+    if ((screenFlags & 0x80) && !readColourTable(r, screenFlags & 7, globalColours)) return core::reportError(ERROR_GIF, 1, fileName);
 
     if (allocateImage(object, canvasWidth, canvasHeight, fileName) < 0) return -1;
     uint32_t* canvas = object.basePixels.data();
@@ -189,16 +189,16 @@ int decodeGif(CgObject& object, ImageBytes file, const char* fileName) {
     bool firstDrawn = false;
     std::vector<uint8_t> lzwData;
     for (;;) {
-        if (!r.has(1)) return script::reportError(ERROR_GIF, 1, fileName);
+        if (!r.has(1)) return core::reportError(ERROR_GIF, 1, fileName);
         uint8_t introducer = r.u8();
         if (introducer == 0x3B) break;
         if (introducer == 0x21) {
-            if (!r.has(1)) return script::reportError(ERROR_GIF, 1, fileName);
+            if (!r.has(1)) return core::reportError(ERROR_GIF, 1, fileName);
             uint8_t label = r.u8();
             if (label == 0xF9) {
-                if (!r.has(1)) return script::reportError(ERROR_GIF, 1, fileName);
+                if (!r.has(1)) return core::reportError(ERROR_GIF, 1, fileName);
                 uint8_t n = r.data[r.pos];
-                if (n < 4 || !r.has(size_t(n) + 1)) return script::reportError(ERROR_GIF, 1, fileName);
+                if (n < 4 || !r.has(size_t(n) + 1)) return core::reportError(ERROR_GIF, 1, fileName);
                 const uint8_t* p = r.data + r.pos + 1;
                 pending.disposal = static_cast<uint8_t>((p[0] >> 2) & 7);
                 pending.delay = static_cast<uint16_t>(p[1] | p[2] << 8);
@@ -206,10 +206,10 @@ int decodeGif(CgObject& object, ImageBytes file, const char* fileName) {
                 lastControlTransparent = (p[0] & 1) != 0;
             }
             // comment, plain text, application (loop count) and unknown extensions: their data is skipped
-            if (!skipSubBlocks(r)) return script::reportError(ERROR_GIF, 1, fileName);
+            if (!skipSubBlocks(r)) return core::reportError(ERROR_GIF, 1, fileName);
             continue;
         }
-        if (introducer != 0x2C || !r.has(9)) return script::reportError(ERROR_GIF, 1, fileName);
+        if (introducer != 0x2C || !r.has(9)) return core::reportError(ERROR_GIF, 1, fileName);
         GifFrame frame = pending;
         frame.left = r.u16();
         frame.top = r.u16();
@@ -219,29 +219,29 @@ int decodeGif(CgObject& object, ImageBytes file, const char* fileName) {
         uint32_t localColours[256];
         const uint32_t* colours = globalColours;
         if (flags & 0x80) {
-            if (!readColourTable(r, flags & 7, localColours)) return script::reportError(ERROR_GIF, 1, fileName);
+            if (!readColourTable(r, flags & 7, localColours)) return core::reportError(ERROR_GIF, 1, fileName);
             colours = localColours;
         }
-        if (!r.has(1)) return script::reportError(ERROR_GIF, 1, fileName);
+        if (!r.has(1)) return core::reportError(ERROR_GIF, 1, fileName);
         int minCodeSize = r.u8();
         if (!firstDrawn) {
             lzwData.clear();
-            if (!collectSubBlocks(r, lzwData)) return script::reportError(ERROR_GIF, 1, fileName);
+            if (!collectSubBlocks(r, lzwData)) return core::reportError(ERROR_GIF, 1, fileName);
             uint32_t frameColours[256];
             std::memcpy(frameColours, colours, sizeof frameColours);
             if (frame.transparentIndex >= 0) frameColours[frame.transparentIndex] &= 0x00FFFFFFu;
             FrameWriter writer{canvas, canvasWidth, canvasHeight, frame.left, frame.top, frame.width, frame.height,
                                (flags & 0x40) != 0, frameColours};
             writer.total = static_cast<uint64_t>(frame.width) * frame.height;
-            if (!decodeLzw(lzwData, minCodeSize, writer)) return script::reportError(ERROR_GIF, 1, fileName);
+            if (!decodeLzw(lzwData, minCodeSize, writer)) return core::reportError(ERROR_GIF, 1, fileName);
             firstDrawn = true;
         } else if (!skipSubBlocks(r)) {
-            return script::reportError(ERROR_GIF, 1, fileName);
+            return core::reportError(ERROR_GIF, 1, fileName);
         }
         if (object.gifFrames.size() < GIF_MAX_FRAMES) object.gifFrames.push_back(frame);
         pending = GifFrame();
     }
-    if (!firstDrawn) return script::reportError(ERROR_GIF, 1, fileName);
+    if (!firstDrawn) return core::reportError(ERROR_GIF, 1, fileName);
     object.hasAlpha = lastControlTransparent ? 1 : 0;
     return 0;
 }

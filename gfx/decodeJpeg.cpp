@@ -12,8 +12,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "core/errors.h"
 #include "gfx/imageDecoders.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -95,12 +95,12 @@ JpegOutcome runJpeg(JpegJob& job, ImageBytes file, CgObject& object, const char*
 int decodeJpeg(CgObject& object, ImageBytes file, const char* fileName) {
     JpegJob job;
     std::memset(static_cast<void*>(&job), 0, sizeof job);
-    if (file.size == 0) return script::reportError(ERROR_JPEG, 1, fileName);
+    if (file.size == 0) return core::reportError(ERROR_JPEG, 1, fileName);
     switch (runJpeg(job, file, object, fileName)) {
     case JPEG_DONE: return 0;
-    case JPEG_TOO_LARGE: return script::reportError(ERROR_IMAGE_SIZE, 1, fileName);
+    case JPEG_TOO_LARGE: return core::reportError(ERROR_IMAGE_SIZE, 1, fileName);
     case JPEG_NO_MEMORY: return -1;         // reported by the allocation
-    default: return script::reportError(ERROR_JPEG, 1, fileName);
+    default: return core::reportError(ERROR_JPEG, 1, fileName);
     }
 }
 

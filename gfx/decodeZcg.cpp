@@ -3,12 +3,12 @@
 // into disjoint halves of the buffer; the message boxes are shown afterwards on the calling thread.
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/compression.h"
 #include "gfx/codecs.h"
 #include "gfx/imageDecoders.h"
 #include "gfx/workers.h"
-#include "host/engine.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -68,7 +68,7 @@ int decodeZcg(CgObject& object, ImageBytes file, const char* fileName) {
     int32_t height = static_cast<int32_t>(u32At(h + 8));
     uint32_t method = u32At(h + 16);
     if (width < 1 || width > CG_MAX_WIDTH || height < 1 || height > CG_MAX_HEIGHT)
-        return script::reportError(ERROR_IMAGE_SIZE, 1, fileName);
+        return core::reportError(ERROR_IMAGE_SIZE, 1, fileName);
     if (method > ZCG_MAX_METHOD) {
         showImageMessage(FILE_CHECK_ERROR);
         return -1;
@@ -103,7 +103,7 @@ int decodeZcg(CgObject& object, ImageBytes file, const char* fileName) {
     parts[0].dest = base;
     parts[1].dest = base + parts[0].decodedSize;
     int m = static_cast<int>(method);
-    runTwoParts(host::engine().gfx.workers, JOB_ZCG_PART + m, [&parts, m, width](int part) {
+    runTwoParts(core::engine().gfx.workers, JOB_ZCG_PART + m, [&parts, m, width](int part) {
         if (part == 0 || part == 1) decodePart(parts[part], m, width);
     });
     for (int p = 0; p < 2; p++) {

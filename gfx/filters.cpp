@@ -3,8 +3,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "core/errors.h"
 #include "gfx/filtersLocal.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -92,7 +92,7 @@ void copyLayerAttributes(const CgObject&, CgObject&) {}
 
 int applyFilter(int code, CgObject& source, PixelRect rect, const FilterArgs& args, CgObject& target) {
     if (code < 0 || code >= FILTER_CODE_LIMIT || !FILTER_TABLE[code].routine)
-        return script::reportError(101000, 1, "CG_IMAGE_OP", "filter", code, 1, FILTER_CODE_LIMIT - 1);
+        return core::reportError(101000, 1, "CG_IMAGE_OP", "filter", code, 1, FILTER_CODE_LIMIT - 1);
     if (!hasUsablePixels(source)) return 0;
     rect.x0 = std::max(rect.x0, 0);
     rect.y0 = std::max(rect.y0, 0);

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
 #include "gfx/imageDecoders.h"
-#include "host/engine.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -23,7 +23,7 @@ int runDecoder(CgObject& object, ImageBytes file, int fileType, const char* file
     case fs::TYPE_ZCG: return decodeZcg(object, file, fileName);
     case fs::TYPE_PSB: return decodePsb(object, file, fileName);
     case fs::TYPE_WEBP: return decodeWebp(object, file, fileName);
-    default: return script::reportError(ERROR_NOT_IMAGE, 1, fileName);
+    default: return core::reportError(ERROR_NOT_IMAGE, 1, fileName);
     }
 }
 
@@ -48,7 +48,7 @@ int decodeCgImage(CgObject& object, const uint8_t* data, size_t size, int fileTy
     object.pixels = object.basePixels.data();
     normaliseTransparentPixels(object);
     object.toneCache = CgBuffer();
-    object.lastLoadTime = platform::nowMs(host::engine().platform.clock);
+    object.lastLoadTime = platform::nowMs(core::engine().platform.clock);
     return 0;
 }
 

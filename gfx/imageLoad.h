@@ -9,7 +9,7 @@
 
 #include "gfx/cgBuffer.h"
 
-namespace script {
+namespace core {
 struct ObjectNode;
 }
 
@@ -25,7 +25,7 @@ void normaliseTransparentPixels(CgObject& object);
 // `priority`, attaches a new CG object with a zero-filled width × height buffer and marks it dirty.
 // An existing layer set of that path is reused (its buffer reallocated). Null after a report.
 CgObject* createCgObject(std::string_view path, int32_t width, int32_t height, int64_t priority);
-void releaseCgPayload(script::ObjectNode* node);   // payload release routine of CG object nodes
+void releaseCgPayload(core::ObjectNode* node);   // payload release routine of CG object nodes
 
 // ---- loading (current engine)
 // Loads the image `name` (a script name: resolved with the image extension order). An empty name
@@ -38,6 +38,6 @@ int decodeCgImage(CgObject& object, const uint8_t* data, size_t size, int fileTy
 
 // ---- compositor hooks (no-ops until the compositor replaces gfx/layersPlaceholder.cpp)
 // Adds the whole image of the layer on `node` to the dirty rectangle of every enclosing layer set.
-void markLayerDirty(script::ObjectNode* node);
+void markLayerDirty(core::ObjectNode* node);
 
 }  // namespace gfx

@@ -4,6 +4,6 @@
 
 namespace gfx {
 
-void markLayerDirty(script::ObjectNode*) {}
+void markLayerDirty(core::ObjectNode*) {}
 
 }  // namespace gfx

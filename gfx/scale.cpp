@@ -2,10 +2,10 @@
 // the sample positions the interpolating scalers share.
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "gfx/filtersLocal.h"
 #include "gfx/scaleLocal.h"
-#include "host/engine.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -67,7 +67,7 @@ int scalePixels(const uint32_t* src, int32_t srcWidth, int32_t srcHeight, const 
     case SCALE_NEAREST: case SCALE_BILINEAR: case SCALE_BICUBIC: case SCALE_BILINEAR_POOL: case SCALE_LANCZOS:
         break;
     default:
-        return script::reportError(101000, 1, "CG_IMAGE_OP", "method", request.method, SCALE_NEAREST, SCALE_LANCZOS);
+        return core::reportError(101000, 1, "CG_IMAGE_OP", "method", request.method, SCALE_NEAREST, SCALE_LANCZOS);
     }
     const int32_t dstWidth = request.dstWidth / 100, dstHeight = request.dstHeight / 100;
     if (checkNewCgSize(dstWidth, dstHeight) < 0) return -1;
@@ -100,7 +100,7 @@ int scaleRect(const CgObject& source, const ScaleRequest& request, CgObject& tar
                         source.basePixels.wordCount >= uint64_t(source.width) * uint64_t(source.height);
     CgBuffer buffer;
     if (allocateCgPixels(buffer, dstWidth, dstHeight, nullptr) < 0) return -1;
-    PixelWorkerPool* pool = host::hasEngine() ? &host::engine().gfx.workers : nullptr;
+    PixelWorkerPool* pool = core::hasEngine() ? &core::engine().gfx.workers : nullptr;
     int rc = scalePixels(usable ? source.basePixels.data() : nullptr, usable ? source.width : 0,
                          usable ? source.height : 0, request, buffer.data(), pool);
     if (rc < 0) return rc;

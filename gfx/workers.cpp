@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/errors.h"
 #include "gfx/workersLocal.h"
 #include "platform/platform.h"
-#include "script/errors.h"
 
 namespace gfx {
 
@@ -104,7 +104,7 @@ int startWorkerThreads(PixelWorkerPool& pool, int count) {
     } catch (...) {
         shared->joinAll();
         pool.workerCount = 1;
-        return script::reportError(100010, 0);
+        return core::reportError(100010, 0);
     }
     pool.shared = std::move(shared);
     pool.workerCount = count;

@@ -1,7 +1,7 @@
 // The main loop, the frame step, frame pacing, the pause while inactive and the threaded mode.
+#include "core/errors.h"
 #include "fs/fs.h"
 #include "host/hostLocal.h"
-#include "script/errors.h"
 #include "script/tasks.h"
 
 namespace host {

@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "host/engine.h"
+#include "core/engine.h"
 
 namespace host {
+
+using core::Engine;                         // the host drives the engine aggregate
+using core::engine;
+using core::createEngine;
+using core::destroyEngine;
+using core::makeCurrent;
 
 extern const char* const USAGE;             // the command-line summary
 

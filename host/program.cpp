@@ -1,8 +1,8 @@
 // The program: command line, instance guards, start, main loop, shut-down and restart.
+#include "core/errors.h"
 #include "gfx/codecs.h"
 #include "gfx/workers.h"
 #include "host/hostLocal.h"
-#include "script/errors.h"
 
 namespace host {
 

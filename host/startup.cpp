@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "buildSettings.h"
+#include "core/errors.h"
+#include "core/objectTree.h"
 #include "fs/fs.h"
 #include "gfx/pixelTables.h"
 #include "gfx/workers.h"
 #include "host/hostLocal.h"
 #include "persist/userConfig.h"
-#include "script/errors.h"
-#include "script/objectTree.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
 #include "script/variables.h"
@@ -40,7 +40,7 @@ int handleToolArguments(Engine& e) {
     }
     if (equalsIgnoreCase(first, "/info")) {
         e.errors.dialogTitle = "License Information";
-        script::reportError(100000, 0);
+        core::reportError(100000, 0);
         return 1;
     }
     return 0;
@@ -61,16 +61,16 @@ int setUpMainWindowSize(Engine& e) {
         h.displayHeight = h.screen.height / 2;
     }
     if (width > MAX_FRAME_WIDTH || width <= 0 || height <= 0) {
-        script::showSystemMessage(nullptr, "ＣＧサイズが大きすぎます。X=%d, Y=%d", width, height);
-        return script::reportError(100010, 1);
+        core::showSystemMessage(nullptr, "ＣＧサイズが大きすぎます。X=%d, Y=%d", width, height);
+        return core::reportError(100010, 1);
     }
     // a spare row and 4 bytes after the image, as the pixel routines expect
     uint64_t size = uint64_t(width) * 4 + uint64_t(width) * 4 * uint64_t(height) + 4;
     try {
         h.frameBuffer.assign(size, 0);
     } catch (const std::bad_alloc&) {
-        script::showSystemMessage(nullptr, "メモリ確保エラーです。[%s](%d, %d)", "frame", width, height);
-        return script::reportError(104030, 1, "frame");
+        core::showSystemMessage(nullptr, "メモリ確保エラーです。[%s](%d, %d)", "frame", width, height);
+        return core::reportError(104030, 1, "frame");
     }
     WindowRecord& w0 = h.windows[0];
     w0.width = width;
@@ -166,7 +166,7 @@ int startEngine() {
     // 18. timer resolution: not needed; display modes (windows; not yet)
 
     // 19. menu strip (windows; not yet) and the object trees
-    if (script::createTrees(e.trees) < 0) return 1;
+    if (core::createTrees(e.trees) < 0) return 1;
 
     // 20. sound engine (not yet)
 
@@ -176,7 +176,7 @@ int startEngine() {
     // 22.-24. GPU renderer, touch input: not on this platform; WebP is linked
 
     // 25. runtime files
-    if (script::loadMessageTexts() < 0) {
+    if (core::loadMessageTexts() < 0) {
         closeWindow(0);
         return 1;
     }

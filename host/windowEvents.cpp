@@ -1,7 +1,7 @@
 // Window 0's life: creation, the activation and system-menu commands, requests from a second
 // instance, closing and the quit that ends the main loop.
+#include "core/errors.h"
 #include "host/hostLocal.h"
-#include "script/errors.h"
 
 namespace host {
 

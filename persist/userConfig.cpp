@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "buildSettings.h"
-#include "host/engine.h"
+#include "core/engine.h"
 
 namespace persist {
 
@@ -80,7 +80,7 @@ void applyConfigFields(ConfigState& s, const uint32_t f[CONFIG_FIELD_COUNT], int
 }
 
 int readUserConfiguration() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     uint32_t fields[CONFIG_FIELD_COUNT];
     int count = readConfigFields(e.host.gameFolder + "ztcfg.dat", fields);
     applyConfigFields(e.config, fields, count);
@@ -99,7 +99,7 @@ std::string saveFolderFor(uint32_t mode, const std::string& appData, const std::
 }
 
 int chooseSaveFolder() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     uint32_t fields[CONFIG_FIELD_COUNT];
     int count = readConfigFields(e.host.gameFolder + "ztsfs.dat", fields);
     uint32_t mode = count > SAVE_MODE_FIELD ? fields[SAVE_MODE_FIELD] : 0;

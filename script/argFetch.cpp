@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "host/engine.h"
-#include "script/errors.h"
+#include "core/engine.h"
+#include "core/errors.h"
 #include "script/evalLocal.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
@@ -20,28 +20,28 @@ using TextEvaluator = int (*)(const uint8_t* code, uint32_t length, char* out);
 
 // exprType values without an evaluator give 0, 0.0 or "" and touch no variable.
 int64_t intOfNothing(const uint8_t*, uint32_t) {
-    EvalState& st = host::engine().eval;
+    EvalState& st = core::engine().eval;
     st.lastVarRef = LastVarRef{};
     st.failed = false;
     return 0;
 }
 int64_t intOfInt(const uint8_t* code, uint32_t length) {
     evaluate(code, length, EVAL_INT, nullptr);
-    return host::engine().eval.resultInt;
+    return core::engine().eval.resultInt;
 }
 int64_t intOfReal(const uint8_t* code, uint32_t length) {
     evaluate(code, length, EVAL_REAL, nullptr);
-    return doubleToInt(host::engine().eval.resultReal);
+    return doubleToInt(core::engine().eval.resultReal);
 }
 
 double realOfNothing(const uint8_t* code, uint32_t length) { return static_cast<double>(intOfNothing(code, length)); }
 double realOfInt(const uint8_t* code, uint32_t length) {
     evaluate(code, length, EVAL_INT, nullptr);
-    return static_cast<double>(host::engine().eval.resultInt);
+    return static_cast<double>(core::engine().eval.resultInt);
 }
 double realOfReal(const uint8_t* code, uint32_t length) {
     evaluate(code, length, EVAL_REAL, nullptr);
-    return host::engine().eval.resultReal;
+    return core::engine().eval.resultReal;
 }
 
 int textOfNothing(const uint8_t* code, uint32_t length, char* out) {
@@ -51,11 +51,11 @@ int textOfNothing(const uint8_t* code, uint32_t length, char* out) {
 }
 int textOfInt(const uint8_t* code, uint32_t length, char* out) {
     evaluate(code, length, EVAL_INT_TEXT, out);
-    return host::engine().eval.resultLength;
+    return core::engine().eval.resultLength;
 }
 int textOfReal(const uint8_t* code, uint32_t length, char* out) {
     evaluate(code, length, EVAL_REAL_TEXT, out);
-    return host::engine().eval.resultLength;
+    return core::engine().eval.resultLength;
 }
 
 consteval std::array<IntEvaluator, 256> intEvaluators() {
@@ -92,7 +92,7 @@ void copyVariableReference(EvalState& st, int slot) {
 }
 
 // The running instruction of the current task, or -1 after 900060.
-int runningInstruction(const host::Engine& e, const TaskRecord*& task) {
+int runningInstruction(const core::Engine& e, const TaskRecord*& task) {
     task = e.tasks.currentTask;
     int32_t i = e.tasks.currentInstruction;
     if (!task || !task->descriptors || !instructionInScript(*task, i))
@@ -107,13 +107,13 @@ int codeOf(const TaskRecord& task, const uint8_t* d, const uint8_t*& code, uint3
     length = descriptorLength(d);
     code = nullptr;
     if (!task.argumentData || offset > task.argumentDataSize || length > task.argumentDataSize - offset)
-        return reportError(900030, 1);
+        return core::reportError(900030, 1);
     code = task.argumentData + offset;
     return 0;
 }
 
 // The forms of the script the task runs, or null (a task whose tables are not a loaded script's).
-const ScriptForms* formsOf(const host::Engine& e, const TaskRecord& task) {
+const ScriptForms* formsOf(const core::Engine& e, const TaskRecord& task) {
     const auto& scripts = e.scripts.scripts;
     if (task.scriptNumber < 0 || static_cast<size_t>(task.scriptNumber) >= scripts.size()) return nullptr;
     const ScriptRecord* r = scripts[static_cast<size_t>(task.scriptNumber)].get();
@@ -134,7 +134,7 @@ const ArgForm* formOf(const ScriptForms& f, const uint8_t* d, uint32_t length) {
 }
 
 int fetch(int command, bool forCall) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     EvalState& st = e.eval;
     // Every nonzero entry of argSlotOf was set by the previous fetch for one of its slots 1..argCount,
     // so clearing those ids clears the table (without a 256-byte store on every instruction).
@@ -184,7 +184,7 @@ int fetch(int command, bool forCall) {
         case VALUE_STRING: {
             if (!st.argStr[slot]) {
                 st.argStr[slot].reset(new (std::nothrow) char[TEXT_BUFFER_SIZE]);
-                if (!st.argStr[slot]) return reportError(100010, 1);
+                if (!st.argStr[slot]) return core::reportError(100010, 1);
             }
             if (codeOf(*task, d, code, length) < 0) return -1;
             char* out = st.argStr[slot].get();
@@ -230,12 +230,12 @@ int evalString(int exprType, const uint8_t* code, uint32_t length, char* out) {
 }
 
 int descriptorCode(const uint8_t* descriptor, const uint8_t*& code, uint32_t& length) {
-    const TaskRecord* task = host::engine().tasks.currentTask;
+    const TaskRecord* task = core::engine().tasks.currentTask;
     uint32_t offset = descriptorOffset(descriptor);
     length = descriptorLength(descriptor);
     code = nullptr;
     if (!task || !task->argumentData || offset > task->argumentDataSize || length > task->argumentDataSize - offset)
-        return reportError(900030, 1);
+        return core::reportError(900030, 1);
     code = task->argumentData + offset;
     return 0;
 }
@@ -255,7 +255,7 @@ int fetchArgumentsForCall(int command) { return fetch(command, true); }
 
 int argSlot(int argId) {
     if (argId < 0 || argId >= MAX_ARG_SLOTS) return 0;
-    return host::engine().eval.argSlotOf[argId];
+    return core::engine().eval.argSlotOf[argId];
 }
 
 int64_t applyOperator(int op, int64_t old, int64_t value) {

@@ -2,8 +2,8 @@
 // numbers 0..36 and the key variable map, with the lookup of a message by number.
 #include <iterator>
 
+#include "core/errors.h"
 #include "script/catalogue.h"
-#include "script/errors.h"
 
 namespace script {
 
@@ -143,7 +143,7 @@ consteval bool messageNumbersAscend() {
     return true;
 }
 static_assert(messageNumbersAscend(), "message numbers must ascend (and so be unique)");
-static_assert(MESSAGE_CATALOGUE_COUNT <= MAX_MESSAGE_ENTRIES, "the engine reads at most 256 messages");
+static_assert(MESSAGE_CATALOGUE_COUNT <= core::MAX_MESSAGE_ENTRIES, "the engine reads at most 256 messages");
 
 }  // namespace
 

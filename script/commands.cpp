@@ -7,9 +7,9 @@
 
 #include <new>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
-#include "script/errors.h"
 #include "script/runtimeLocal.h"
 
 namespace script {
@@ -40,7 +40,7 @@ bool inLow32(int64_t v, int64_t min, int64_t max) {
 
 }  // namespace
 
-int defaultHandler() { return reportError(900050, 1); }
+int defaultHandler() { return core::reportError(900050, 1); }
 
 namespace {
 
@@ -86,7 +86,7 @@ void clearDefinitions(CommandState& st) {
 
 // On any failure the tables are left empty, so no lookup can reach a half-read command.
 int loadCommandDefinitions() {
-    CommandState& st = host::engine().commands;
+    CommandState& st = core::engine().commands;
     clearDefinitions(st);
     fs::ResourceLookup lookup;
     if (fs::loadResource(lookup, COMMAND_FILE) < 0) return -1;
@@ -98,11 +98,11 @@ int loadCommandDefinitions() {
         ok = size >= HEADER_SIZE && parseDefinitions(st, in);
     } catch (const std::bad_alloc&) {
         clearDefinitions(st);
-        return reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     if (!ok) {
         clearDefinitions(st);
-        return reportError(104010, 1, COMMAND_FILE);
+        return core::reportError(104010, 1, COMMAND_FILE);
     }
     st.loaded = true;
     return 0;
@@ -110,25 +110,25 @@ int loadCommandDefinitions() {
 
 int setCommandHandler(int number, CommandHandler handler) {
     if (number < 0 || number >= COMMAND_COUNT) return -1;
-    host::engine().commands.handlers[static_cast<size_t>(number)] = handler ? handler : defaultHandler;
+    core::engine().commands.handlers[static_cast<size_t>(number)] = handler ? handler : defaultHandler;
     return 0;
 }
 
 CommandHandler boundHandler(int number) {
-    const CommandState& st = host::engine().commands;
+    const CommandState& st = core::engine().commands;
     if (number < 0 || number >= COMMAND_COUNT || static_cast<size_t>(number) >= st.commands.size())
         return defaultHandler;
     return st.handlers[static_cast<size_t>(number)];
 }
 
 const char* commandName(int number) {
-    const CommandState& st = host::engine().commands;
+    const CommandState& st = core::engine().commands;
     if (number < 0 || static_cast<size_t>(number) >= st.commands.size()) return "";
     return st.commands[static_cast<size_t>(number)].name;
 }
 
 const ArgumentDefinition* argumentDefinition(int number, int argId) {
-    const CommandState& st = host::engine().commands;
+    const CommandState& st = core::engine().commands;
     if (number < 0 || static_cast<size_t>(number) >= st.commands.size()) return nullptr;
     const CommandDefinition& c = st.commands[static_cast<size_t>(number)];
     if (argId < 0 || argId >= c.argCount) return nullptr;
@@ -142,7 +142,7 @@ const char* argumentName(int number, int argId) {
 
 const char* errnoText(int index) {
     if (index < 0 || index >= ERRNO_TEXT_COUNT) return "";
-    const char* t = host::engine().commands.errnoTexts[index];
+    const char* t = core::engine().commands.errnoTexts[index];
     return t ? t : "";
 }
 
@@ -152,26 +152,26 @@ int checkRange(int number, int argId, int kind, int64_t v) {
     const char* arg = argumentName(number, argId);
     switch (kind) {
     case 1:
-        return v >= 0 ? 0 : reportScriptError(101010, 1, cmd, arg, v, 0);
+        return v >= 0 ? 0 : core::reportScriptError(101010, 1, cmd, arg, v, 0);
     case 2:
-        return v >= 1 ? 0 : reportScriptError(101010, 1, cmd, arg, v, 1);
+        return v >= 1 ? 0 : core::reportScriptError(101010, 1, cmd, arg, v, 1);
     case 24:
-        return inLow32(v, -1, 16777215) ? 0 : reportScriptError(101020, 1, cmd, arg, v);
+        return inLow32(v, -1, 16777215) ? 0 : core::reportScriptError(101020, 1, cmd, arg, v);
     case 25:
-        return inLow32(v, 0, 16777215) ? 0 : reportScriptError(101030, 1, cmd, arg, v);
+        return inLow32(v, 0, 16777215) ? 0 : core::reportScriptError(101030, 1, cmd, arg, v);
     case 26:
     case 27: {
-        const host::WindowRecord& w0 = host::engine().host.windows[0];
+        const core::WindowRecord& w0 = core::engine().host.windows[0];
         int64_t max = static_cast<int64_t>(kind == 26 ? w0.width : w0.height) - 1;
-        return inLow32(v, 0, max) ? 0 : reportScriptError(101000, 1, cmd, arg, v, 0, max);
+        return inLow32(v, 0, max) ? 0 : core::reportScriptError(101000, 1, cmd, arg, v, 0, max);
     }
     case 28:
-        if (v < 0) return reportScriptError(101220, 1, cmd, arg, v);
-        if (v >= 4) return reportScriptError(101210, 1, cmd, arg, v, 3);
+        if (v < 0) return core::reportScriptError(101220, 1, cmd, arg, v);
+        if (v >= 4) return core::reportScriptError(101210, 1, cmd, arg, v, 3);
         return 0;
     default: {
         const RangeBounds& b = FIXED_BOUNDS[kind];
-        return inLow32(v, b.min, b.max) ? 0 : reportScriptError(101000, 1, cmd, arg, v, b.min, b.max);
+        return inLow32(v, b.min, b.max) ? 0 : core::reportScriptError(101000, 1, cmd, arg, v, b.min, b.max);
     }
     }
 }

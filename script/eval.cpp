@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
-#include "script/errors.h"
 #include "script/evalLocal.h"
 #include "script/runtimeLocal.h"
 
@@ -20,7 +20,7 @@ namespace script {
 void evalFail(EvalState& st, int number) {
     st.failed = true;
     st.ended = true;
-    reportError(number, 1);
+    core::reportError(number, 1);
 }
 
 EvalSlot* pushSlot(EvalState& st) {
@@ -126,7 +126,7 @@ int parseScriptNumber(const char* text, size_t length, int64_t& asInt, double& a
         if (c == '.') {
             dot = true;
         } else if (!(c >= '0' && c <= '9') && c != '-') {
-            return reportError(108210, 1);
+            return core::reportError(108210, 1);
         }
         used = i + 1;
     }
@@ -489,7 +489,7 @@ constexpr size_t OP_HEADER_SIZE = 3;        // opcode and u16 operand length
 }  // namespace
 
 int evaluate(const uint8_t* code, uint32_t length, int mode, char* outText) {
-    EvalState& st = host::engine().eval;
+    EvalState& st = core::engine().eval;
     // A raw argument of the last fetch whose code has a form: the handler evaluates it here.
     if (mode == EVAL_INT && st.rawFormCount > 0 && !st.constantMode && !st.declarationMode) {
         for (int k = 0; k < st.rawFormCount; k++) {
@@ -551,10 +551,10 @@ int evaluate(const uint8_t* code, uint32_t length, int mode, char* outText) {
     return st.failed ? -1 : result;
 }
 
-bool lastEvaluationFailed() { return host::engine().eval.failed; }
+bool lastEvaluationFailed() { return core::engine().eval.failed; }
 
-void setConstantMode(bool on) { host::engine().eval.constantMode = on; }
+void setConstantMode(bool on) { core::engine().eval.constantMode = on; }
 
-void setDeclarationMode(bool on) { host::engine().eval.declarationMode = on; }
+void setDeclarationMode(bool on) { core::engine().eval.declarationMode = on; }
 
 }  // namespace script

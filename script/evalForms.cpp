@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "host/engine.h"
-#include "script/errors.h"
+#include "core/engine.h"
+#include "core/errors.h"
 #include "script/evalLocal.h"
 #include "script/runtimeLocal.h"
 #include "script/scriptFiles.h"
@@ -252,7 +252,7 @@ int buildArgumentForms(const uint8_t* descriptors, uint32_t descriptorCount, con
         }
     } catch (const std::bad_alloc&) {
         out = ScriptForms{};
-        return reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     return 0;
 }
@@ -266,7 +266,7 @@ struct FormContext {
     const TaskRecord* task;                 // the running task (its innermost loop's pass)
 };
 
-FormContext formContext(host::Engine& e) {
+FormContext formContext(core::Engine& e) {
     return FormContext{e.variables.records.data(), e.variables.records.size(), e.tasks.currentTask};
 }
 
@@ -380,7 +380,7 @@ inline bool userValue(const FormContext& c, uint16_t varNo, int64_t& v) {
 }  // namespace
 
 bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     int64_t v;
     if (!computeForm(formContext(e), ops + form.firstOp, ops + form.firstOp + form.opCount, v)) return false;
     // What evaluate() leaves after integer code.
@@ -447,13 +447,13 @@ int buildAssignmentForms(int command, const uint8_t* const* descriptors, const u
         }
     } catch (const std::bad_alloc&) {
         f.assignments.clear();
-        return reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     return 0;
 }
 
 bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     EvalState& st = e.eval;
     if (!st.formsEnabled || st.constantMode || st.declarationMode) return false;
     const FormContext c = formContext(e);
@@ -662,7 +662,7 @@ int bindAssignments(const FormContext& c, const AssignmentForm* a, int32_t count
 }  // namespace
 
 bool runAssignmentLoop(const AssignmentForm* a, int32_t count, const FormOp* ops, LoopFrame& frame) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     EvalState& st = e.eval;
     if (!st.formsEnabled || st.constantMode || st.declarationMode) return false;
     BoundOp bound[MAX_BOUND_OPS];
@@ -677,6 +677,6 @@ bool runAssignmentLoop(const AssignmentForm* a, int32_t count, const FormOp* ops
     return true;
 }
 
-void setFormsEnabled(bool on) { host::engine().eval.formsEnabled = on; }
+void setFormsEnabled(bool on) { core::engine().eval.formsEnabled = on; }
 
 }  // namespace script

@@ -2,7 +2,7 @@
 // prefixes, the indirect variables 50, 51, 52 and 70, constant-only mode and declaration mode.
 #include <cstring>
 
-#include "host/engine.h"
+#include "core/engine.h"
 #include "script/evalLocal.h"
 #include "script/runtimeLocal.h"
 #include "script/variables.h"

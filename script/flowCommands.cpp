@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <new>
 
-#include "host/engine.h"
+#include "core/engine.h"
+#include "core/errors.h"
 #include "script/commandSets.h"
-#include "script/errors.h"
 #include "script/eval.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
@@ -22,17 +22,17 @@ constexpr int LOOP_COMMAND = 55, BREAK_COMMAND = 56, CONTINUE_COMMAND = 57, END_
 constexpr int RETURN_COMMAND = 79, WAIT_COMMAND = 104;
 constexpr int MAX_OPEN = MAX_BLOCK_DEPTH - 1;   // open entries per stack
 
-TaskRecord& currentTask() { return *host::engine().tasks.currentTask; }
-int32_t currentIndex() { return host::engine().tasks.currentInstruction; }
+TaskRecord& currentTask() { return *core::engine().tasks.currentTask; }
+int32_t currentIndex() { return core::engine().tasks.currentInstruction; }
 
 // 101300: the command used outside the block of `opener` (or more levels than are open).
 int reportOutsideBlock(int command, int opener) {
-    return reportScriptError(101300, 1, commandName(command), commandName(command), commandName(opener));
+    return core::reportScriptError(101300, 1, commandName(command), commandName(command), commandName(opener));
 }
 
 // 101600: a 64th entry of the stack that `opener` opens.
 int reportTooDeep(int opener) {
-    return reportScriptError(101600, 1, commandName(opener), commandName(opener), MAX_BLOCK_DEPTH);
+    return core::reportScriptError(101600, 1, commandName(opener), commandName(opener), MAX_BLOCK_DEPTH);
 }
 
 // The jump target a compiler-written descriptor holds, or `missing` when the instruction has no
@@ -47,7 +47,7 @@ int32_t targetIndex(uint32_t target) { return static_cast<int32_t>(target); }
 
 // The levels argument of IF_EXIT, IF_REDO, BREAK and CONTINUE (default 1).
 int64_t levelsArgument() {
-    const EvalState& st = host::engine().eval;
+    const EvalState& st = core::engine().eval;
     int slot = argSlot(0);
     return slot ? st.argInt[slot] : 1;
 }
@@ -61,7 +61,7 @@ int switchScript(TaskRecord& t, int64_t script) {
 // The label a GOTO or GOSUB names: its index, or -1 after 108180.
 int64_t labelByName(const char* name, size_t length) {
     int64_t index = findLabel(name, length);
-    if (index < 0) return reportScriptError(108180, 1, std::string_view(name, length));
+    if (index < 0) return core::reportScriptError(108180, 1, std::string_view(name, length));
     return index;
 }
 
@@ -69,11 +69,11 @@ int64_t labelByName(const char* name, size_t length) {
 
 // GOTO (42): jump to a label; the block depths become the label's, relative to the open call.
 int cmdGoto() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     TaskRecord& t = currentTask();
     const int32_t i = currentIndex();
     int64_t index;
-    if (t.argCounts[i] == 0) return reportScriptError(108180, 1, "");
+    if (t.argCounts[i] == 0) return core::reportScriptError(108180, 1, "");
     const uint8_t* d = t.descriptors[i];
     const uint32_t length = descriptorLength(d);
     if (length >= RESOLVED_LABEL_BASE) {
@@ -81,7 +81,7 @@ int cmdGoto() {
         if (static_cast<uint64_t>(index) >= e.scripts.labels.size()) {
             char name[32];
             std::snprintf(name, sizeof name, "#%lld", static_cast<long long>(index));
-            return reportScriptError(108180, 1, name);
+            return core::reportScriptError(108180, 1, name);
         }
     } else {
         const uint8_t* code;
@@ -112,7 +112,7 @@ int cmdGoto() {
 
 // Stores the call's parameters of one kind into the new level's block.
 void storeCallParameters(ParameterBlock& p, int intCount, int realCount, int textCount) {
-    const EvalState& st = host::engine().eval;
+    const EvalState& st = core::engine().eval;
     for (int k = 1; k <= intCount; k++) {
         int slot = argSlot(k);
         p.ints[k - 1] = slot ? st.argInt[slot] : 0;
@@ -135,7 +135,7 @@ void storeCallParameters(ParameterBlock& p, int intCount, int realCount, int tex
 
 // GOSUB (43): call a subroutine; the new level receives the parameters.
 int cmdGosub() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     TaskRecord& t = currentTask();
     const int32_t i = currentIndex();
     if (t.callDepth >= MAX_OPEN) return reportTooDeep(GOSUB_COMMAND);
@@ -149,7 +149,7 @@ int cmdGosub() {
     try {
         if (t.argCounts[i] != 1) storeCallParameters(callee.received, intCount, realCount, textCount);
     } catch (const std::bad_alloc&) {
-        return reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     if (lastEvaluationFailed()) return -1;
     callee.received.intCount = static_cast<uint8_t>(intCount);
@@ -158,7 +158,7 @@ int cmdGosub() {
 
     const EvalState& st = e.eval;
     const int labelSlot = argSlot(0);
-    if (labelSlot == 0) return reportScriptError(108180, 1, "");
+    if (labelSlot == 0) return core::reportScriptError(108180, 1, "");
     const uint8_t* d = t.descriptors[i] + (labelSlot - 1) * DESCRIPTOR_SIZE;
     int64_t index = descriptorCallLabel(d);
     if (index == 0 || static_cast<uint64_t>(index) >= e.scripts.labels.size()) {
@@ -181,7 +181,7 @@ int cmdGosub() {
 
 // Stores the results of a RETURN into the caller's block.
 void storeResults(ParameterBlock& p, int intCount, int realCount, int textCount) {
-    const EvalState& st = host::engine().eval;
+    const EvalState& st = core::engine().eval;
     for (int k = 1; k <= intCount; k++) {
         int slot = argSlot(k - 1);
         p.ints[k - 1] = slot ? st.argInt[slot] : 0;
@@ -208,7 +208,7 @@ void storeResults(ParameterBlock& p, int intCount, int realCount, int textCount)
 // RETURN (79): back to the caller with results; with no call open a task other than SYSTEM ends.
 // The block depths stay as they are (a subroutine returns from where its blocks are closed).
 int cmdReturn() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     TaskRecord& t = currentTask();
     const int32_t i = currentIndex();
     if (t.callDepth <= 0) {
@@ -224,7 +224,7 @@ int cmdReturn() {
                          std::min(packedRealCount(packed), MAX_TASK_PARAMS),
                          std::min(packedStringCount(packed), MAX_TASK_PARAMS));
         } catch (const std::bad_alloc&) {
-            return reportError(100010, 1);
+            return core::reportError(100010, 1);
         }
         if (lastEvaluationFailed()) return -1;
     }
@@ -324,7 +324,7 @@ int cmdEndIf() {
 
 // LOOP (55): open a loop of `count` passes (-1 endless; 0 skips the body).
 int cmdLoop() {
-    const EvalState& st = host::engine().eval;
+    const EvalState& st = core::engine().eval;
     TaskRecord& t = currentTask();
     const int32_t i = currentIndex();
     if (fetchArguments(LOOP_COMMAND) < 0) return -1;
@@ -367,8 +367,8 @@ int cmdEndLoop();
 // assignment that needs the general LET reports there). The pause table and development mode
 // (which counts handler calls) keep the scheduler; a stop asked for from outside the handlers is
 // looked at after every pass, and the task then continues at the END_LOOP.
-void runAssignmentPasses(const host::Engine& e, TaskRecord& t, LoopFrame& f) {
-    const host::HostState& h = e.host;
+void runAssignmentPasses(const core::Engine& e, TaskRecord& t, LoopFrame& f) {
+    const core::HostState& h = e.host;
     const int32_t i = e.tasks.currentInstruction;
     const int32_t first = targetIndex(f.bodyStart);
     if (e.scripts.config.developmentMode != 0 || !(h.runWhileInactive || !h.pausedInactive)) return;
@@ -384,9 +384,9 @@ void runAssignmentPasses(const host::Engine& e, TaskRecord& t, LoopFrame& f) {
 
 // END_LOOP (58): the next pass, or the end of the loop when its passes are done.
 int cmdEndLoop() {
-    const host::Engine& e = host::engine();
+    const core::Engine& e = core::engine();
     TaskRecord& t = *e.tasks.currentTask;
-    if (t.loopDepth <= 0) return reportError(108120, 1);
+    if (t.loopDepth <= 0) return core::reportError(108120, 1);
     LoopFrame& f = *t.loopFrames[t.loopDepth - 1];
     if (loopPassesDone(f)) {
         closeLoop(t, f);
@@ -423,7 +423,7 @@ int cmdContinue() { return leaveLoops(CONTINUE_COMMAND, false); }
 
 // WAIT (104): yield for a number of passes, else for a number of milliseconds; 0 and 0 go on.
 int cmdWait() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     const EvalState& st = e.eval;
     TaskRecord& t = currentTask();
     if (fetchArguments(WAIT_COMMAND) < 0) return -1;
@@ -442,7 +442,7 @@ int cmdWait() {
 
 // EXIT (13): end the program (and start it again when asked).
 int cmdExit() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     if (fetchArguments(EXIT_COMMAND) < 0) return -1;
     if (int slot = argSlot(0)) e.host.restartOnExit = static_cast<uint8_t>(e.eval.argInt[slot]);
     e.tasks.exitReached = 1;

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
 #include "script/commandSets.h"
-#include "script/errors.h"
 #include "script/eval.h"
 #include "script/runtime.h"
 #include "script/runtimeLocal.h"
@@ -34,7 +34,7 @@ constexpr int FIRST_DEFAULT_ARG = 3;        // SYSTEM_PARAM_SET: argument k + 2 
 constexpr int LAST_DEFAULT = 121;
 constexpr int VECTOR_RESULT = 31;           // VECTOR_OP: X, Y, SX, SY go to elements 31..34
 
-EvalState& ev() { return host::engine().eval; }
+EvalState& ev() { return core::engine().eval; }
 
 int64_t argIntOf(int slot) { return slot ? ev().argInt[slot] : 0; }
 
@@ -62,7 +62,7 @@ template <int NUMBER> int cmdArgsCheck() { return fetchArguments(NUMBER) < 0 ? -
 // SYSTEM_PARAM_SET (14): runtime defaults 1..121 from arguments 3..123 (their low byte)
 int cmdSystemParamSet() {
     if (fetchArguments(SYSTEM_PARAM_SET) < 0) return -1;
-    RuntimeState& rt = host::engine().runtime;
+    RuntimeState& rt = core::engine().runtime;
     for (int k = 1; k <= LAST_DEFAULT; k++) {
         int slot = argSlot(k + FIRST_DEFAULT_ARG - 1);
         if (slot) rt.runtimeDefaults[k] = static_cast<uint8_t>(ev().argInt[slot]);
@@ -73,15 +73,15 @@ int cmdSystemParamSet() {
 // FRAME_RATE_SET (28): frames per second (at least 1; the rate stays otherwise) and frame skipping
 int cmdFrameRateSet() {
     if (fetchArguments(FRAME_RATE_SET) < 0) return -1;
-    host::HostState& h = host::engine().host;
+    core::HostState& h = core::engine().host;
     if (int slot = argSlot(0)) {
         int64_t fps = ev().argInt[slot];
         if (fps < 1)
-            return reportScriptError(101010, 1, commandName(FRAME_RATE_SET), argumentName(FRAME_RATE_SET, 0), fps, 1);
+            return core::reportScriptError(101010, 1, commandName(FRAME_RATE_SET), argumentName(FRAME_RATE_SET, 0), fps, 1);
         h.frameRate = fps > INT32_MAX ? INT32_MAX : static_cast<int32_t>(fps);
         h.framesLastSecond = h.framesThisSecond;
         h.framesThisSecond = 0;
-        h.statisticsSecondStart = platform::nowMs(host::engine().platform.clock);
+        h.statisticsSecondStart = platform::nowMs(core::engine().platform.clock);
     }
     if (int slot = argSlot(1)) h.frameSkipEnabled = static_cast<int32_t>(ev().argInt[slot]);
     return 0;
@@ -175,7 +175,7 @@ int cmdMath() {
         int64_t lo = rawBound(xSlot), hi = 0;
         if (!lastEvaluationFailed()) hi = rawBound(ySlot);
         if (lastEvaluationFailed()) return -1;
-        value = randomBetween(host::engine().runtime.random, lo, hi);
+        value = randomBetween(core::engine().runtime.random, lo, hi);
     } else {
         const char* text = textSlot ? st.argStr[textSlot].get() : "";
         size_t length = textSlot ? static_cast<size_t>(st.argStrLength[textSlot]) : 0;
@@ -255,7 +255,7 @@ int cmdVectorOp() {
         int64_t element = VECTOR_RESULT + j;
         if (realVar >= FIRST_USER_VARIABLE) {
             if (!r || static_cast<uint64_t>(element) >= r->elementCount) continue;
-            if (r->varType != VAR_INT && r->varType != VAR_REAL) return reportScriptError(101140, 1);
+            if (r->varType != VAR_INT && r->varType != VAR_REAL) return core::reportScriptError(101140, 1);
         }
         if (storeRealResult(realVar, element, results[j]) < 0) return -1;
     }
@@ -268,7 +268,7 @@ int cmdVectorOp() {
 // the task's text mark (0 and 0 without one), appends 'E' while the kind stream has room, and yields
 // until the record is reset at the task's next turn
 int cmdTextEnd() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     TaskRecord* task = e.tasks.currentTask;
     int32_t i = e.tasks.currentInstruction;
     if (!task || !task->descriptors || !instructionInScript(*task, i))
@@ -311,10 +311,10 @@ int cmdTextPrint() {
     if (lastEvaluationFailed()) return -1;
     if (length < 0) length = 0;
     if (length >= static_cast<int>(sizeof text)) length = static_cast<int>(sizeof text) - 1;
-    const TextRecord& record = host::engine().runtime.text;
+    const TextRecord& record = core::engine().runtime.text;
     if (record.textLength + static_cast<uint32_t>(length) > static_cast<uint32_t>(TEXT_PRINT_LIMIT))
-        return reportScriptError(102000, 1);
-    if (length > TEXT_PRINT_MAX) return reportScriptError(102030, 1);
+        return core::reportScriptError(102000, 1);
+    if (length > TEXT_PRINT_MAX) return core::reportScriptError(102030, 1);
     appendPrintedText(text, static_cast<size_t>(length));
     return 0;
 }
@@ -326,7 +326,7 @@ int cmdScriptInfo() {
     int32_t varNo;
     int64_t element;
     if (!argVariable(argSlot(5), varNo, element)) return 0;
-    const ScriptState& s = host::engine().scripts;
+    const ScriptState& s = core::engine().scripts;
     int64_t index = argIntOf(argSlot(4));
     int rc = 0;
     if (argSlot(0)) {

@@ -2,9 +2,9 @@
 // milliseconds, run-again passes with their threshold, ended tasks and the corner check.
 #include <new>
 
-#include "host/engine.h"
-#include "script/errors.h"
-#include "script/objectTree.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/objectTree.h"
 #include "script/runtime.h"
 #include "script/tasks.h"
 
@@ -21,9 +21,9 @@ bool stillWaiting(TaskRecord& t, uint32_t now) {
 }
 
 // Runs the task's instructions until a handler yields or the stop flag is set.
-void runTask(host::Engine& e, TaskRecord& t) {
+void runTask(core::Engine& e, TaskRecord& t) {
     TaskState& ts = e.tasks;
-    host::HostState& h = e.host;
+    core::HostState& h = e.host;
     const bool development = e.scripts.config.developmentMode != 0;
     // the instruction this turn ran last, in the script it belongs to
     int32_t last = -1, lastScript = t.scriptNumber;
@@ -54,30 +54,30 @@ void runTask(host::Engine& e, TaskRecord& t) {
 }  // namespace
 
 TaskState::~TaskState() {
-    for (ObjectNode* node : endedTasks) deleteSubtree(node);
+    for (core::ObjectNode* node : endedTasks) core::deleteSubtree(node);
 }
 
-TaskRecord* taskRecordOf(const ObjectNode* node) {
+TaskRecord* taskRecordOf(const core::ObjectNode* node) {
     return node ? static_cast<TaskRecord*>(node->payload) : nullptr;
 }
 
 // The children of the group are taken into the walk list first, highest order first, so that a
 // handler that creates, reorders or ends tasks cannot make the walk skip or repeat one: a child
 // that is no longer under the group when its turn comes is passed over.
-int runTasks(ObjectNode* group) {
+int runTasks(core::ObjectNode* group) {
     if (!group) return 0;
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     TaskState& ts = e.tasks;
     const size_t base = ts.walk.size();
     try {
-        for (ObjectNode* c = group->lastChild; c; c = c->prevSibling) ts.walk.push_back(c);
+        for (core::ObjectNode* c = group->lastChild; c; c = c->prevSibling) ts.walk.push_back(c);
     } catch (const std::bad_alloc&) {
         ts.walk.resize(base);
-        return reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     const size_t end = ts.walk.size();
     for (size_t k = base; k < end; k++) {
-        ObjectNode* child = ts.walk[k];
+        core::ObjectNode* child = ts.walk[k];
         if (child->parent != group) continue;          // ended during this pass
         if (!ts.runAgainRequested && ts.runAgainThreshold != 0) {
             if (child->order > ts.runAgainThreshold) continue;
@@ -107,14 +107,14 @@ int runTasks(ObjectNode* group) {
 }
 
 int runSchedulerPasses() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     TaskState& ts = e.tasks;
-    host::HostState& h = e.host;
+    core::HostState& h = e.host;
     int rc = 0;
     do {
         ts.runAgainRequested = 0;
         h.schedulerPassCounter++;
-        if (runTasks(e.trees.roots[TASK_TREE]) != 0 || h.stopRequested) {
+        if (runTasks(e.trees.roots[core::TASK_TREE]) != 0 || h.stopRequested) {
             rc = 1;
             break;
         }
@@ -126,10 +126,10 @@ int runSchedulerPasses() {
     return rc;
 }
 
-void endTask(ObjectNode* node) {
+void endTask(core::ObjectNode* node) {
     if (!node || !node->parent) return;
-    TaskState& ts = host::engine().tasks;
-    detachObject(node);
+    TaskState& ts = core::engine().tasks;
+    core::detachObject(node);
     try {
         ts.endedTasks.push_back(node);
     } catch (const std::bad_alloc&) {
@@ -138,13 +138,13 @@ void endTask(ObjectNode* node) {
 }
 
 void releaseEndedTasks() {
-    TaskState& ts = host::engine().tasks;
-    for (ObjectNode* node : ts.endedTasks) {
+    TaskState& ts = core::engine().tasks;
+    for (core::ObjectNode* node : ts.endedTasks) {
         if (ts.currentTaskNode == node) {
             ts.currentTaskNode = nullptr;
             ts.currentTask = nullptr;
         }
-        deleteSubtree(node);
+        core::deleteSubtree(node);
     }
     ts.endedTasks.clear();
 }
@@ -152,9 +152,9 @@ void releaseEndedTasks() {
 // The cursor is taken in window 0's client area (the platform gives no desktop position); the
 // corners are those of window 0.
 void cornerCheck() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     TaskState& ts = e.tasks;
-    const host::WindowRecord& w0 = e.host.windows[0];
+    const core::WindowRecord& w0 = e.host.windows[0];
     const int x = w0.mouseX, y = w0.mouseY, w = w0.width, h = w0.height;
     const int far = CORNER_MARGIN + 1;
     if (x <= CORNER_MARGIN && y <= CORNER_MARGIN)

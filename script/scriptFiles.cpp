@@ -11,9 +11,9 @@
 
 #include <new>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
-#include "script/errors.h"
 #include "script/runtimeLocal.h"
 #include "script/tasks.h"
 #include "script/variables.h"
@@ -53,19 +53,19 @@ int32_t textureLimitFor(int32_t extent) {
 }  // namespace
 
 int loadProjectHeader() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     fs::ResourceLookup lookup;
     size_t size;
     if (readWhole(PROJECT_FILE, lookup, size) < 0) return -1;
     const uint8_t* d = lookup.data.get();
-    if (size < PROJECT_HEADER_SIZE) return reportError(104010, 1, PROJECT_FILE);
-    if (readU32(d + 4) != PROJECT_FORMAT) return reportError(105000, 1);
+    if (size < PROJECT_HEADER_SIZE) return core::reportError(104010, 1, PROJECT_FILE);
+    if (readU32(d + 4) != PROJECT_FORMAT) return core::reportError(105000, 1);
     e.variables.projectValue = readU32(d + 12);
     return allocateVariableTable(readU32(d + 8));
 }
 
 int loadScriptList() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     ScriptState& ss = e.scripts;
     ss.listLoaded = false;
     ss.scriptCount = 0;
@@ -75,10 +75,10 @@ int loadScriptList() {
     fs::ResourceLookup lookup;
     size_t size;
     if (readWhole(SCRIPT_LIST_FILE, lookup, size) < 0) return -1;
-    if (size < LIST_HEADER_SIZE) return reportError(104010, 1, SCRIPT_LIST_FILE);
+    if (size < LIST_HEADER_SIZE) return core::reportError(104010, 1, SCRIPT_LIST_FILE);
     ByteReader in(lookup.data.get(), size, LIST_HEADER_SIZE);
     uint32_t count = readU32(in.data + 8);
-    if (count > in.remaining() / MIN_LIST_ENTRY_SIZE) return reportError(104010, 1, SCRIPT_LIST_FILE);
+    if (count > in.remaining() / MIN_LIST_ENTRY_SIZE) return core::reportError(104010, 1, SCRIPT_LIST_FILE);
     try {
         ss.scripts.resize(count);
         ss.scriptSourceNames.resize(count);
@@ -93,7 +93,7 @@ int loadScriptList() {
                 ss.scripts.clear();
                 ss.scriptSourceNames.clear();
                 ss.listValues.clear();
-                return in.bad ? reportError(104010, 1, SCRIPT_LIST_FILE) : reportError(901030, 1);
+                return in.bad ? core::reportError(104010, 1, SCRIPT_LIST_FILE) : core::reportError(901030, 1);
             }
             ss.scriptSourceNames[number].assign(reinterpret_cast<const char*>(name), length);
             ss.listValues[k] = value;
@@ -102,7 +102,7 @@ int loadScriptList() {
         ss.scripts.clear();
         ss.scriptSourceNames.clear();
         ss.listValues.clear();
-        return reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     ss.scriptCount = count;
     ss.listLoaded = true;
@@ -111,18 +111,18 @@ int loadScriptList() {
 }
 
 int loadLabels() {
-    ScriptState& ss = host::engine().scripts;
+    ScriptState& ss = core::engine().scripts;
     ss.labels.clear();
     for (uint32_t& b : ss.labelBucketStart) b = 0;
     fs::ResourceLookup lookup;
     size_t size;
     if (readWhole(LABEL_FILE, lookup, size) < 0) return -1;
-    if (size < LABEL_HEADER_SIZE) return reportError(104010, 1, LABEL_FILE);
+    if (size < LABEL_HEADER_SIZE) return core::reportError(104010, 1, LABEL_FILE);
     ByteReader in(lookup.data.get(), size, 8);
     uint32_t count = in.u32();
     for (uint32_t& b : ss.labelBucketStart) b = in.u32();
     ss.labelBucketStart[0] = 0;
-    if (count > in.remaining() / MIN_LABEL_SIZE) return reportError(104010, 1, LABEL_FILE);
+    if (count > in.remaining() / MIN_LABEL_SIZE) return core::reportError(104010, 1, LABEL_FILE);
     try {
         ss.labels.resize(count);
         for (Label& l : ss.labels) {
@@ -135,13 +135,13 @@ int loadLabels() {
             l.loopDepth = in.u8();
             if (in.bad) {
                 ss.labels.clear();
-                return reportError(104010, 1, LABEL_FILE);
+                return core::reportError(104010, 1, LABEL_FILE);
             }
             l.name.assign(reinterpret_cast<const char*>(name), length);
         }
     } catch (const std::bad_alloc&) {
         ss.labels.clear();
-        return reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     return 0;
 }
@@ -151,25 +151,25 @@ int loadLabels() {
 // i32 resizable, i32 borderless, i32 kept, i32 looseOverrideUnpacked, i32 looseOverridePackaged,
 // 4 bytes, u16 title length T, T title bytes. Switches keep their low byte.
 int loadRuntimeConfiguration() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     fs::ResourceLookup lookup;
     size_t size;
     if (readWhole(CONFIG_FILE, lookup, size) < 0) return -1;
     const uint8_t* d = lookup.data.get();
-    if (size < CFG_TITLE) return reportError(104010, 1, CONFIG_FILE);
+    if (size < CFG_TITLE) return core::reportError(104010, 1, CONFIG_FILE);
     size_t titleLength = readU16(d + CFG_TITLE_LENGTH);
-    if (titleLength > size - CFG_TITLE) return reportError(104010, 1, CONFIG_FILE);
+    if (titleLength > size - CFG_TITLE) return core::reportError(104010, 1, CONFIG_FILE);
 
     int32_t width = readI32(d + CFG_WIDTH), height = readI32(d + CFG_HEIGHT);
     if (width == 0 && height == 0) {
         width = e.host.screen.width;
         height = e.host.screen.height;
     } else if (width < MIN_GAME_WIDTH || width > MAX_GAME_WIDTH || height < MIN_GAME_HEIGHT || height > MAX_GAME_HEIGHT) {
-        return reportError(901020, 1);
+        return core::reportError(901020, 1);
     }
-    if (titleLength > MAX_TITLE_SIZE) return reportError(901000, 1);
+    if (titleLength > MAX_TITLE_SIZE) return core::reportError(901000, 1);
     int32_t threaded = readI32(d + CFG_THREADED);
-    if (threaded != 0 && threaded != 1) return reportError(901020, 1);
+    if (threaded != 0 && threaded != 1) return core::reportError(901020, 1);
 
     e.host.gameWidth = width;
     e.host.gameHeight = height;
@@ -193,7 +193,7 @@ int loadRuntimeConfiguration() {
 }
 
 int64_t findLabel(const char* name, size_t length) {
-    const ScriptState& ss = host::engine().scripts;
+    const ScriptState& ss = core::engine().scripts;
     uint32_t hash = fs::murmurHash2(name, length);
     // From the bucket's start to the end of the table, not only to the end of the bucket.
     for (size_t i = ss.labelBucketStart[hash >> 24]; i < ss.labels.size(); i++) {
@@ -205,7 +205,7 @@ int64_t findLabel(const char* name, size_t length) {
 }
 
 const char* scriptSourceName(int64_t n) {
-    const ScriptState& ss = host::engine().scripts;
+    const ScriptState& ss = core::engine().scripts;
     if (n < 0 || static_cast<uint64_t>(n) >= ss.scriptSourceNames.size()) return "";
     return ss.scriptSourceNames[static_cast<size_t>(n)].c_str();
 }

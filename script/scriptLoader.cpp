@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <new>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
-#include "script/errors.h"
 #include "script/eval.h"
 #include "script/runtimeLocal.h"
 #include "script/scriptFiles.h"
@@ -34,7 +34,7 @@ int64_t constantLabel(const ScriptRecord& r, const uint8_t* d) {
     if (offset > r.argumentDataSize || length > r.argumentDataSize - offset) return -1;
     char name[TEXT_BUFFER_SIZE];
     int n = evaluate(r.argumentData + offset, length, EVAL_INT_TEXT, name);
-    const EvalState& st = host::engine().eval;
+    const EvalState& st = core::engine().eval;
     if (n < 0 || st.failed || st.expressionWasDynamic) return -1;
     return findLabel(name, static_cast<size_t>(n));
 }
@@ -43,7 +43,7 @@ int64_t constantLabel(const ScriptRecord& r, const uint8_t* d) {
 // RESOLVED_LABEL_BASE + index. GOSUB: the u16 in bytes 2..3 of every label descriptor (argId 0)
 // becomes the index, or 0 (looked up at run time; so is label 0 and any index above 65535).
 void resolveConstantLabels(ScriptRecord& r) {
-    EvalState& st = host::engine().eval;
+    EvalState& st = core::engine().eval;
     bool constantBefore = st.constantMode, declarationBefore = st.declarationMode;
     st.constantMode = true;
     st.declarationMode = false;
@@ -71,15 +71,15 @@ void resolveConstantLabels(ScriptRecord& r) {
 // Checks the sections, descrambles them and fills the per-instruction arrays. 0, or -1 after 104010.
 int buildRecord(ScriptRecord& r, size_t size, const char* name) {
     uint8_t* d = r.image.get();
-    if (size < SCRIPT_HEADER_SIZE) return reportError(104010, 1, name);
+    if (size < SCRIPT_HEADER_SIZE) return core::reportError(104010, 1, name);
     uint32_t count = readU32(d + 8);
     uint32_t instructionSize = readU32(d + 12), descriptorSize = readU32(d + 16);
     uint32_t dataSize = readU32(d + 20), lineSize = readU32(d + 24);
     uint64_t total = SCRIPT_HEADER_SIZE + uint64_t(instructionSize) + descriptorSize + dataSize + lineSize;
     if (total > size || instructionSize != uint64_t(count) * 4 || lineSize != uint64_t(count) * 4)
-        return reportError(104010, 1, name);
+        return core::reportError(104010, 1, name);
 
-    uint32_t key32 = host::engine().host.scriptKey;
+    uint32_t key32 = core::engine().host.scriptKey;
     const uint8_t key[4] = {uint8_t(key32 >> 24), uint8_t(key32 >> 16), uint8_t(key32 >> 8), uint8_t(key32)};
     uint8_t* instructions = d + SCRIPT_HEADER_SIZE;
     uint8_t* descriptors = instructions + instructionSize;
@@ -105,7 +105,7 @@ int buildRecord(ScriptRecord& r, size_t size, const char* name) {
         const uint8_t* instruction = instructions + i * INSTRUCTION_SIZE;
         uint8_t argCount = instruction[1];
         uint64_t need = uint64_t(argCount) * DESCRIPTOR_SIZE;
-        if (need > descriptorSize - descriptorPos) return reportError(104010, 1, name);
+        if (need > descriptorSize - descriptorPos) return core::reportError(104010, 1, name);
         r.descriptors[i] = descriptors + descriptorPos;
         descriptorPos += need;
         r.pauseHandlers[i] = pauseWrapper;
@@ -126,9 +126,9 @@ int buildRecord(ScriptRecord& r, size_t size, const char* name) {
 }  // namespace
 
 int ensureScriptLoaded(int64_t n) {
-    ScriptState& ss = host::engine().scripts;
+    ScriptState& ss = core::engine().scripts;
     if (n < 0 || static_cast<uint64_t>(n) >= ss.scriptCount) {
-        reportError(901030, 1);
+        core::reportError(901030, 1);
         return 0;
     }
     if (ss.scripts[static_cast<size_t>(n)]) return 1;
@@ -138,7 +138,7 @@ int ensureScriptLoaded(int64_t n) {
     if (fs::loadResource(lookup, name) < 0) return 0;
     std::unique_ptr<ScriptRecord> record(new (std::nothrow) ScriptRecord());
     if (!record) {
-        reportError(100010, 1);
+        core::reportError(100010, 1);
         return 0;
     }
     record->image = std::move(lookup.data);
@@ -146,7 +146,7 @@ int ensureScriptLoaded(int64_t n) {
     try {
         if (buildRecord(*record, size, name) < 0) return 0;
     } catch (const std::bad_alloc&) {
-        reportError(100010, 1);
+        core::reportError(100010, 1);
         return 0;
     }
     resolveConstantLabels(*record);
@@ -157,7 +157,7 @@ int ensureScriptLoaded(int64_t n) {
 
 int useScript(TaskRecord& task, int64_t n) {
     if (ensureScriptLoaded(n) != 1) return -1;
-    const ScriptRecord& r = *host::engine().scripts.scripts[static_cast<size_t>(n)];
+    const ScriptRecord& r = *core::engine().scripts.scripts[static_cast<size_t>(n)];
     task.handlerTables = r.handlerTables;
     task.packedCounts = r.packedCounts.data();
     task.argCounts = r.argCounts.data();

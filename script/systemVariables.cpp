@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/engine.h"
-#include "script/errors.h"
+#include "core/engine.h"
+#include "core/errors.h"
 #include "script/eval.h"
 #include "script/runtimeLocal.h"
 #include "script/variables.h"
@@ -23,7 +23,7 @@ constexpr int MOUSE_X_FIRST = 133, MOUSE_Y_FIRST = 138;   // windows 0, 0, 1, 2,
 
 // The current call level's frame of the current task, or null.
 const CallFrame* currentCallFrame() {
-    const TaskRecord* t = host::engine().tasks.currentTask;
+    const TaskRecord* t = core::engine().tasks.currentTask;
     if (!t || t->callDepth < 0 || t->callDepth >= MAX_BLOCK_DEPTH) return nullptr;
     return t->callFrames[t->callDepth].get();
 }
@@ -44,7 +44,7 @@ int64_t parameterGiven(const ParameterBlock& b, int64_t index) {
 }
 
 int64_t localTimeField(int64_t index) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     if (index < 0 || index > MAX_TIME_INDEX) return 0;
     if (index >= 8) {
         // The stamp is kept in the order year, month, weekday, day, hour, minute, second, ms.
@@ -57,10 +57,10 @@ int64_t localTimeField(int64_t index) {
 }
 
 int64_t mouseOf(int number, int first, bool x) {
-    static_assert(host::MAX_WINDOWS == 4, "mouse variables cover windows 0..3");
+    static_assert(core::MAX_WINDOWS == 4, "mouse variables cover windows 0..3");
     int w = number - first - 1;             // first reads window 0 as well
     if (w < 0) w = 0;
-    const host::WindowRecord& r = host::engine().host.windows[w];
+    const core::WindowRecord& r = core::engine().host.windows[w];
     return x ? r.mouseX : r.mouseY;
 }
 
@@ -78,7 +78,7 @@ int putText(const std::string& text, char* out, int size) { return putText(text.
 std::string folderText(const std::string& utf8) { return platform::fromUtf8(utf8, 932); }
 
 std::string commandArgument(int64_t index) {
-    const host::HostState& h = host::engine().host;
+    const core::HostState& h = core::engine().host;
     if (index == 0) return h.modulePath.empty() ? std::string() : folderText(h.modulePath);
     if (index < 1 || static_cast<uint64_t>(index) > h.options.originalArgs.size()) return {};
     return platform::fromUtf8(h.options.originalArgs[static_cast<size_t>(index - 1)], 932);
@@ -99,7 +99,7 @@ uint8_t systemVariableType(int number) {
 }
 
 int64_t readSystemInt(int number, int64_t index) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     const CallFrame* call = nullptr;
     switch (number) {
     case 0: return localTimeField(index);
@@ -144,7 +144,7 @@ int64_t readSystemInt(int number, int64_t index) {
     case 121: return e.config.scriptReadableSwitch;
     case 124: return e.variables.projectValue;
     case 126: {
-        const ObjectNode* root = e.trees.roots[TASK_TREE];
+        const core::ObjectNode* root = e.trees.roots[core::TASK_TREE];
         return root ? root->childCount : 0;
     }
     case 132: return e.host.pendingWindowMenuCommand;
@@ -166,7 +166,7 @@ double readSystemReal(int number, int64_t index) {
         return parameterInRange(b, 1, index) ? b.reals[index - 1] : 0.0;
     }
     case 68: {
-        const TaskRecord* t = host::engine().tasks.currentTask;
+        const TaskRecord* t = core::engine().tasks.currentTask;
         return t && index >= 1 && index <= MAX_TASK_PARAMS ? t->taskRealParams[index - 1] : 0.0;
     }
     default: return 0.0;
@@ -175,13 +175,13 @@ double readSystemReal(int number, int64_t index) {
 
 int readSystemString(int number, int64_t index, char* out, int size) {
     if (size > 0) out[0] = '\0';
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     switch (number) {
     case 12: return putText(commandArgument(index), out, size);
     case 14: {
         const VariableState& v = e.variables;
         uint64_t count = std::min<uint64_t>(v.fileListCount, v.fileList.size());
-        if (index < 0 || static_cast<uint64_t>(index) >= count) return reportScriptError(107010, 1);
+        if (index < 0 || static_cast<uint64_t>(index) >= count) return core::reportScriptError(107010, 1);
         return putText(v.fileList[static_cast<size_t>(index)], out, size);
     }
     case 55: case 62: {
@@ -211,7 +211,7 @@ int readSystemString(int number, int64_t index, char* out, int size) {
         return putText(bytes, length, out, size);
     }
     case 125: {
-        const ObjectNode* node = e.tasks.currentTaskNode;
+        const core::ObjectNode* node = e.tasks.currentTaskNode;
         return node ? putText(node->name, out, size) : 0;
     }
     case 127: {
@@ -219,16 +219,16 @@ int readSystemString(int number, int64_t index, char* out, int size) {
         const char c = static_cast<char>(index);
         return putText(&c, 1, out, size);
     }
-    case 128: return putText(e.trees.prefixes[CG_TREE], out, size);
-    case 129: return putText(e.trees.prefixes[SOUND_TREE], out, size);
-    case 130: return putText(e.trees.prefixes[TASK_TREE], out, size);
-    case 131: return putText(e.trees.prefixes[MENU_TREE], out, size);
+    case 128: return putText(e.trees.prefixes[core::CG_TREE], out, size);
+    case 129: return putText(e.trees.prefixes[core::SOUND_TREE], out, size);
+    case 130: return putText(e.trees.prefixes[core::TASK_TREE], out, size);
+    case 131: return putText(e.trees.prefixes[core::MENU_TREE], out, size);
     default: return 0;
     }
 }
 
 int writeSystemInt(int number, int32_t target, int64_t element, int op, int64_t value) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     switch (number) {
     case 15: {
         // The count never passes the list: a larger value is clamped to it, a negative one to 0.
@@ -239,7 +239,7 @@ int writeSystemInt(int number, int32_t target, int64_t element, int op, int64_t 
     case 50: {
         VariableRecord* r = userVariableForWrite(target);
         if (!r) return 0;                   // a reference to a system variable: nothing to write
-        if (r->varType != VAR_INT) return reportScriptError(108230, 1);
+        if (r->varType != VAR_INT) return core::reportScriptError(108230, 1);
         if (element >= 0 && static_cast<uint64_t>(element) < r->elementCount)
             r->intElements[element] = applyIntOperator(op, r->intElements[element], value);
         return 0;
@@ -266,7 +266,7 @@ int writeSystemInt(int number, int32_t target, int64_t element, int op, int64_t 
     }
     // Raw key state, last key codes, key tables and joystick groups: writable, kept by input (not yet).
     if (number >= 144 && number <= 414) return 0;
-    return reportScriptError(101150, 1);
+    return core::reportScriptError(101150, 1);
 }
 
 int writeSystemReal(int number, int32_t target, int64_t element, int op, double value) {
@@ -275,9 +275,9 @@ int writeSystemReal(int number, int32_t target, int64_t element, int op, double 
     case 51: {
         VariableRecord* r = userVariableForWrite(target);
         if (!r) return 0;
-        if (r->varType != VAR_REAL) return reportScriptError(108230, 1);
+        if (r->varType != VAR_REAL) return core::reportScriptError(108230, 1);
         if (element >= 0 && static_cast<uint64_t>(element) < r->elementCount) {
-            if (!applyRealOperator(op, r->realElements[element], value, out)) return reportScriptError(101140, 1);
+            if (!applyRealOperator(op, r->realElements[element], value, out)) return core::reportScriptError(101140, 1);
             r->realElements[element] = out;
         }
         return 0;
@@ -285,13 +285,13 @@ int writeSystemReal(int number, int32_t target, int64_t element, int op, double 
     case 54: {
         CallFrame* call = currentCallFrameForWrite();
         if (call && parameterInRange(call->received, 1, element)) {
-            if (!applyRealOperator(op, call->received.reals[element - 1], value, out)) return reportScriptError(101140, 1);
+            if (!applyRealOperator(op, call->received.reals[element - 1], value, out)) return core::reportScriptError(101140, 1);
             call->received.reals[element - 1] = out;
         }
         return 0;
     }
     default:
-        if (systemVariableType(number) == VAR_STRING) return reportScriptError(101150, 1);
+        if (systemVariableType(number) == VAR_STRING) return core::reportScriptError(101150, 1);
         return writeSystemInt(number, target, element, op, doubleToInt(value));
     }
 }

@@ -3,11 +3,11 @@
 #include <new>
 #include <string>
 
-#include "host/engine.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/objectTree.h"
 #include "script/commandSets.h"
-#include "script/errors.h"
 #include "script/eval.h"
-#include "script/objectTree.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
 #include "script/variables.h"
@@ -27,32 +27,32 @@ constexpr int ARG_LABEL = 34, ARG_STATE = 35, ARG_RUN_NOW = 37;
 constexpr int ARG_RESULT = 1, FIRST_SELECTOR = 2, LAST_SELECTOR = 19;
 
 std::string_view argText(int slot) {
-    const EvalState& st = host::engine().eval;
+    const EvalState& st = core::engine().eval;
     return std::string_view(st.argStr[slot].get(), static_cast<size_t>(st.argStrLength[slot]));
 }
 
 // Where a task command's name argument leads.
 struct TaskTarget {
     std::string path;                       // the resolved path; empty: the current task
-    ObjectNode* node = nullptr;             // null when no such task exists
+    core::ObjectNode* node = nullptr;             // null when no such task exists
 };
 
 // Resolves the name argument (absent or empty: the current task). 0, or -1 after 101293 (a group
 // name) or a path error.
 int resolveTask(int command, TaskTarget& out) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     const int slot = argSlot(ARG_NAME);
     std::string_view name = slot ? argText(slot) : std::string_view();
     if (!name.empty()) {
-        int rc = resolveObjectPath(out.path, name, e.trees.prefixes[TASK_TREE], false);
+        int rc = core::resolveObjectPath(out.path, name, e.trees.prefixes[core::TASK_TREE], false);
         if (rc < 0) return -1;
-        if (rc == 1) return reportScriptError(101293, 1, commandName(command), out.path);
+        if (rc == 1) return core::reportScriptError(101293, 1, commandName(command), out.path);
     }
     if (out.path.empty()) {
         out.node = e.tasks.currentTaskNode;
         return 0;
     }
-    out.node = findObject(e.trees.roots[TASK_TREE], out.path, FIND_LEAF);
+    out.node = core::findObject(e.trees.roots[core::TASK_TREE], out.path, core::FIND_LEAF);
     return 0;
 }
 
@@ -78,7 +78,7 @@ int64_t newOrder(int op, int64_t old, int64_t value) {
 // Points the task at the label: its script, its first instruction and the block depths the label
 // has; no call is open; the start parameters are cleared and parameters 1..10 stored.
 int startAtLabel(TaskRecord& t, const Label& label) {
-    const EvalState& st = host::engine().eval;
+    const EvalState& st = core::engine().eval;
     if (ensureIfFrames(t, label.ifDepth + 1) < 0 || ensureLoopFrames(t, label.loopDepth + 1) < 0) return -1;
     if (useScript(t, label.targetScript) < 0) return -1;
     t.nextInstruction = static_cast<int32_t>(label.targetInstruction);
@@ -99,34 +99,34 @@ int startAtLabel(TaskRecord& t, const Label& label) {
 
 // TASK_START (95): start a task at a label, or change an existing one's switches, order or state.
 int cmdTaskStart() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     const EvalState& st = e.eval;
     if (fetchArguments(TASK_START) < 0) return -1;
     TaskTarget target;
     if (resolveTask(TASK_START, target) < 0) return -1;
-    ObjectNode* node = target.node;
+    core::ObjectNode* node = target.node;
     const int orderSlot = argSlot(ARG_ORDER), runNowSlot = argSlot(ARG_RUN_NOW), labelSlot = argSlot(ARG_LABEL);
 
     int64_t order = node ? node->order : 1;
     if (orderSlot && !runNowSlot) {
         order = newOrder(st.argSubKind[orderSlot], order, st.argInt[orderSlot]);
-        if (node) setObjectOrder(node, order);
+        if (node) core::setObjectOrder(node, order);
     }
-    if (!node && !labelSlot) return reportScriptError(101400, 1, commandName(TASK_START), target.path);
+    if (!node && !labelSlot) return core::reportScriptError(101400, 1, commandName(TASK_START), target.path);
 
     TaskRecord* t = taskRecordOf(node);
     if (labelSlot) {
         std::string_view labelName = argText(labelSlot);
         int64_t index = findLabel(labelName.data(), labelName.size());
-        if (index < 0) return reportScriptError(108180, 1, labelName);
+        if (index < 0) return core::reportScriptError(108180, 1, labelName);
         if (!node) {
-            node = createObject(e.trees.roots[TASK_TREE], target.path, false, order);
+            node = core::createObject(e.trees.roots[core::TASK_TREE], target.path, false, order);
             if (!node) return -1;
         }
         if (!t && !(t = attachTaskRecord(node))) return -1;
         if (startAtLabel(*t, e.scripts.labels[static_cast<size_t>(index)]) < 0) return -1;
     }
-    if (!t) return reportScriptError(101400, 1, commandName(TASK_START), target.path);
+    if (!t) return core::reportScriptError(101400, 1, commandName(TASK_START), target.path);
 
     if (int slot = argSlot(ARG_ENABLED)) t->enabled = static_cast<uint8_t>(st.argInt[slot]);
     if (int slot = argSlot(ARG_RUNNING)) t->running = static_cast<uint8_t>(st.argInt[slot]);
@@ -143,16 +143,16 @@ int cmdTaskStart() {
 // TASK_END (96): end the named task, or the current one; SYSTEM cannot end. Ending the current
 // task yields at once.
 int cmdTaskEnd() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     if (fetchArguments(TASK_END) < 0) return -1;
     const int slot = argSlot(ARG_NAME);
-    if (slot && argText(slot) == SYSTEM_TASK) return reportScriptError(101420, 1, commandName(TASK_END));
+    if (slot && argText(slot) == SYSTEM_TASK) return core::reportScriptError(101420, 1, commandName(TASK_END));
     TaskTarget target;
     if (resolveTask(TASK_END, target) < 0) return -1;
-    ObjectNode* node = target.node;
-    if (!node) return reportScriptError(101400, 1, commandName(TASK_END), target.path);
+    core::ObjectNode* node = target.node;
+    if (!node) return core::reportScriptError(101400, 1, commandName(TASK_END), target.path);
     const TaskRecord* t = taskRecordOf(node);
-    if (node->isProtected || (t && t->protectedTask)) return reportScriptError(101420, 1, commandName(TASK_END));
+    if (node->isProtected || (t && t->protectedTask)) return core::reportScriptError(101420, 1, commandName(TASK_END));
     endTask(node);
     return node == e.tasks.currentTaskNode ? -1 : 0;
 }
@@ -160,14 +160,14 @@ int cmdTaskEnd() {
 // The line a task stands at: the running instruction's for the current task, else the one before
 // its next instruction (instruction 0 for a task that has not run a first instruction yet).
 int32_t taskLine(const TaskRecord& t, bool current) {
-    const host::Engine& e = host::engine();
+    const core::Engine& e = core::engine();
     if (current) return lineOfInstruction(t, e.tasks.currentInstruction);
     return lineOfInstruction(t, t.nextInstruction > 0 ? t.nextInstruction - 1 : 0);
 }
 
 // TASK_INFO (97): one value of a task into the result variable.
 int cmdTaskInfo() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     const EvalState& st = e.eval;
     if (fetchArguments(TASK_INFO) < 0) return -1;
     TaskTarget target;
@@ -216,7 +216,7 @@ int cmdTaskInfo() {
         try {
             writeTaskStateText(*t, state);
         } catch (const std::bad_alloc&) {
-            return reportError(100010, 1);
+            return core::reportError(100010, 1);
         }
         return storeTextResult(varNo, element, state.data(), state.size());
     }

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/engine.h"
-#include "script/errors.h"
+#include "core/engine.h"
+#include "core/errors.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
 
@@ -103,7 +103,7 @@ int parseState(std::string_view text, SavedState& s, std::string_view& name) {
     const uint32_t callDepth = r.number(1);
     if (r.bad || !depthOk(callDepth)) return 1;
     s.callDepth = static_cast<int>(callDepth);
-    const uint32_t scriptCount = host::engine().scripts.scriptCount;
+    const uint32_t scriptCount = core::engine().scripts.scriptCount;
     for (int k = 0; k < s.callDepth; k++) {
         const uint32_t savedIf = r.number(1), savedLoop = r.number(1);
         if (!depthOk(savedIf) || !depthOk(savedLoop)) return 1;
@@ -131,7 +131,7 @@ int parseState(std::string_view text, SavedState& s, std::string_view& name) {
     const uint32_t nameLength = r.number(4);
     if (r.bad || nameLength > text.size() - r.pos) return 1;
     name = text.substr(r.pos, std::min<size_t>(nameLength, MAX_NAME_USED));
-    const ScriptState& ss = host::engine().scripts;
+    const ScriptState& ss = core::engine().scripts;
     for (size_t n = 0; n < ss.scriptSourceNames.size(); n++) {
         if (sameNameIgnoringCase(ss.scriptSourceNames[n], name)) {
             s.script = static_cast<int64_t>(n);
@@ -183,8 +183,8 @@ int restoreTaskStateText(TaskRecord& t, std::string_view text) {
     SavedState s;
     std::string_view name;
     const int rc = parseState(text, s, name);
-    if (rc == 1) return reportScriptError(900000, 1);
-    if (rc == 2) return reportScriptError(102130, 1, commandName(TASK_START_COMMAND), name);
+    if (rc == 1) return core::reportScriptError(900000, 1);
+    if (rc == 2) return core::reportScriptError(102130, 1, commandName(TASK_START_COMMAND), name);
     // frames first and the script second: both can fail, and then the task must stay as it was
     if (ensureIfFrames(t, s.ifDepth) < 0 || ensureCallFrames(t, s.callDepth + 1) < 0 ||
         ensureLoopFrames(t, s.loopDepth) < 0)

@@ -5,9 +5,9 @@
 #include <cassert>
 #include <new>
 
-#include "host/engine.h"
-#include "script/errors.h"
-#include "script/objectTree.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/objectTree.h"
 #include "script/scriptFiles.h"
 
 namespace script {
@@ -16,7 +16,7 @@ namespace {
 
 constexpr char START_LABEL[] = "SYSTEM_START";
 
-void releaseTaskRecord(ObjectNode* node) {
+void releaseTaskRecord(core::ObjectNode* node) {
     delete static_cast<TaskRecord*>(node->payload);
     node->payload = nullptr;
 }
@@ -25,7 +25,7 @@ template <class Frame> int ensureFrames(std::unique_ptr<Frame> (&frames)[MAX_BLO
     for (int k = 0; k < count && k < MAX_BLOCK_DEPTH; k++) {
         if (frames[k]) continue;
         frames[k].reset(new (std::nothrow) Frame());
-        if (!frames[k]) return reportError(100010, 1);
+        if (!frames[k]) return core::reportError(100010, 1);
     }
     return 0;
 }
@@ -39,7 +39,7 @@ int ensureLoopFrames(TaskRecord& t, int count) { return ensureFrames(t.loopFrame
 TaskRecord* createTaskRecord() {
     TaskRecord* t = new (std::nothrow) TaskRecord();
     if (!t) {
-        reportError(100010, 1);
+        core::reportError(100010, 1);
         return nullptr;
     }
     t->ifFrames[0].reset(new (std::nothrow) IfFrame());
@@ -47,13 +47,13 @@ TaskRecord* createTaskRecord() {
     t->loopFrames[0].reset(new (std::nothrow) LoopFrame());
     if (!t->ifFrames[0] || !t->callFrames[0] || !t->loopFrames[0]) {
         delete t;
-        reportError(100010, 1);
+        core::reportError(100010, 1);
         return nullptr;
     }
     return t;
 }
 
-TaskRecord* attachTaskRecord(ObjectNode* node) {
+TaskRecord* attachTaskRecord(core::ObjectNode* node) {
     if (!node) return nullptr;
     TaskRecord* t = createTaskRecord();
     if (!t) return nullptr;
@@ -65,15 +65,15 @@ TaskRecord* attachTaskRecord(ObjectNode* node) {
 }
 
 int startSystemTask() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     int64_t index = findLabel(START_LABEL, sizeof START_LABEL - 1);
     if (index < 0) return 0;
     const Label& label = e.scripts.labels[static_cast<size_t>(index)];
-    ObjectNode* root = e.trees.roots[TASK_TREE];
-    ObjectNode* system = nullptr;
-    for (ObjectNode* c = root && root->firstChild ? root->firstChild->firstChild : nullptr; c; c = c->nextSibling)
+    core::ObjectNode* root = e.trees.roots[core::TASK_TREE];
+    core::ObjectNode* system = nullptr;
+    for (core::ObjectNode* c = root && root->firstChild ? root->firstChild->firstChild : nullptr; c; c = c->nextSibling)
         if (!c->isGroup && c->name == "SYSTEM") system = c;
-    assert(system && "createTrees makes the task SYSTEM");
+    assert(system && "core::createTrees makes the task SYSTEM");
     if (!system) return 0;
     TaskRecord* task = attachTaskRecord(system);
     if (!task || useScript(*task, label.targetScript) < 0) return -1;
@@ -87,7 +87,7 @@ int startSystemTask() {
 // yields, so the main loop keeps dispatching window events (and headless runs keep their frames)
 // while the frame step runs no passes until the pause ends.
 int pauseWrapper() {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     const TaskState& ts = e.tasks;
     TaskRecord* task = ts.currentTask;
     if (!task || !task->handlerTables || !instructionInScript(*task, ts.currentInstruction))
@@ -104,9 +104,9 @@ int32_t lineOfInstruction(const TaskRecord& task, int64_t index) {
     return task.lineNumbers[index];
 }
 
-ScriptLocation currentScriptLocation() {
-    const host::Engine& e = host::engine();
-    ScriptLocation where;
+core::ScriptLocation currentScriptLocation() {
+    const core::Engine& e = core::engine();
+    core::ScriptLocation where;
     const TaskRecord* task = e.tasks.currentTask;
     if (!task || !e.scripts.listLoaded || task->scriptNumber < 0) return where;
     where.sourceName = scriptSourceName(task->scriptNumber);
@@ -115,7 +115,7 @@ ScriptLocation currentScriptLocation() {
 }
 
 int reportInstructionOutsideScript(int scriptNumber, int64_t index, int32_t line) {
-    return reportError(900060, 1, scriptSourceName(scriptNumber), line, index);
+    return core::reportError(900060, 1, scriptSourceName(scriptNumber), line, index);
 }
 
 }  // namespace script

@@ -10,12 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
 #include "script/commands.h"
-#include "script/errors.h"
+
+namespace core {
+struct ObjectNode;
+}
 
 namespace script {
 
-struct ObjectNode;
 struct AssignmentForm;
 struct FormOp;
 
@@ -101,7 +104,7 @@ constexpr int CORNER_MARGIN = 8;            // pixels from a screen edge that co
 struct TaskState {
     // ---- per run: the scheduler's globals
     TaskRecord* currentTask = nullptr;      // the record being run (null outside the scheduler)
-    ObjectNode* currentTaskNode = nullptr;
+    core::ObjectNode* currentTaskNode = nullptr;
     int32_t currentInstruction = 0;         // index of the instruction whose handler runs
     uint8_t lastHandlerResult = 0;
     uint64_t runAgainRequested = 0;         // cleared before each pass; set: another pass this frame
@@ -110,9 +113,9 @@ struct TaskState {
     uint8_t cornerFlags = 0;
     uint8_t exitReached = 0;                // EXIT ran (the program ends normally)
     // ---- per pass: the children each level of the walk visits (kept between passes)
-    std::vector<ObjectNode*> walk;
+    std::vector<core::ObjectNode*> walk;
     // ---- ended tasks: out of the tree, released once no handler runs (end of the frame's passes)
-    std::vector<ObjectNode*> endedTasks;
+    std::vector<core::ObjectNode*> endedTasks;
     TaskState() = default;
     TaskState(const TaskState&) = delete;
     TaskState& operator=(const TaskState&) = delete;
@@ -122,7 +125,7 @@ struct TaskState {
 // ---- records
 TaskRecord* createTaskRecord();             // enabled, running, first frame of each stack; null after 100010
 // Gives the node a new task record (released with the node); null after 100010.
-TaskRecord* attachTaskRecord(ObjectNode* node);
+TaskRecord* attachTaskRecord(core::ObjectNode* node);
 // Frames 0..count-1 of a stack exist afterwards (count at most 64); 0, or -1 after 100010.
 int ensureIfFrames(TaskRecord& task, int count);
 int ensureCallFrames(TaskRecord& task, int count);
@@ -138,15 +141,15 @@ int startSystemTask();
 // later-created task first); each runnable task executes handlers until one yields or the stop
 // flag is set. Tasks created during the pass run from the next pass; tasks ended during it are
 // not visited again. 0, or -1 after 100010 (no memory for the walk).
-int runTasks(ObjectNode* group);
+int runTasks(core::ObjectNode* group);
 // Runs the scheduler passes of one frame: another pass while a task asked for one. Nonzero when
 // the frame must end at once (the stop flag). The run-again threshold set in one pass reaches the
 // next pass and is cleared when that pass has used it or the frame's passes end.
 int runSchedulerPasses();
 // Takes a task out of the tree; its node and record are released after the frame's passes.
-void endTask(ObjectNode* node);
+void endTask(core::ObjectNode* node);
 void releaseEndedTasks();                   // frees what endTask kept; never while a handler runs
-TaskRecord* taskRecordOf(const ObjectNode* node);   // the node's record, or null
+TaskRecord* taskRecordOf(const core::ObjectNode* node);   // the node's record, or null
 // The development-mode check against scripts that never yield: the cursor in all four corners of
 // window 0 (over successive checks) asks whether to stop the program.
 void cornerCheck();
@@ -176,7 +179,7 @@ int reportInstructionOutsideScript(int scriptNumber, int64_t index, int32_t line
 int32_t lineOfInstruction(const TaskRecord& task, int64_t index);  // 0 when outside the script
 // Where the running script stands, for the location header of error reports (the error state's
 // location hook): the current task's script source name and the line of currentInstruction.
-ScriptLocation currentScriptLocation();
+core::ScriptLocation currentScriptLocation();
 
 // ---- saved task state text (taskStateText.cpp): every number as letters "a".."p", 4 bits each
 // Writes the task's block stacks, text mark, next instruction and script name.

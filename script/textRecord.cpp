@@ -2,9 +2,9 @@
 // window task reads, and its reset at the next turn of the task that ended the block.
 #include <cstring>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
-#include "script/errors.h"
 #include "script/runtime.h"
 
 namespace script {
@@ -19,14 +19,14 @@ void terminate(TextRecord& r) {
 }  // namespace
 
 void initRuntimeState(uint32_t clockMs) {
-    RuntimeState& rt = host::engine().runtime;
+    RuntimeState& rt = core::engine().runtime;
     seedRandom(rt.random, clockMs);
     rt.text.pendingReset = 1;
     resetTextRecord();
 }
 
 void resetTextRecord() {
-    TextRecord& r = host::engine().runtime.text;
+    TextRecord& r = core::engine().runtime.text;
     if (!r.pendingReset) return;
     r.pendingReset = 0;
     r.textLength = 0;
@@ -37,7 +37,7 @@ void resetTextRecord() {
 }
 
 void appendPrintedText(const char* bytes, size_t length) {
-    TextRecord& r = host::engine().runtime.text;
+    TextRecord& r = core::engine().runtime.text;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes);
     for (size_t i = 0; i < length;) {
         // Room for the character and the NUL in both buffers; the caller's limits keep well inside.
@@ -57,8 +57,8 @@ void appendPrintedText(const char* bytes, size_t length) {
 }
 
 int appendLiteralText(const char* bytes, size_t length) {
-    TextRecord& r = host::engine().runtime.text;
-    if (r.textLength + length >= static_cast<size_t>(TEXT_LIMIT)) return reportScriptError(102000, 1);
+    TextRecord& r = core::engine().runtime.text;
+    if (r.textLength + length >= static_cast<size_t>(TEXT_LIMIT)) return core::reportScriptError(102000, 1);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes);
     for (size_t i = 0; i < length;) {
         size_t step = fs::isLeadByte(p[i]) && i + 1 < length ? 2 : 1;
@@ -73,7 +73,7 @@ int appendLiteralText(const char* bytes, size_t length) {
 }
 
 bool appendBlockEnd() {
-    TextRecord& r = host::engine().runtime.text;
+    TextRecord& r = core::engine().runtime.text;
     if (r.kindLength + 1 >= TEXT_RECORD_SIZE) return false;
     r.kinds[r.kindLength++] = 'E';
     r.kinds[r.kindLength] = '\0';

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/engine.h"
+#include "core/engine.h"
+#include "core/errors.h"
 #include "script/commandSets.h"
-#include "script/errors.h"
 #include "script/eval.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
@@ -33,7 +33,7 @@ enum : int {
 
 constexpr int INDIRECT_INT = 50, INDIRECT_REAL = 51, INDIRECT_TEXT = 52, INDIRECT_TYPE = 70;
 
-EvalState& ev() { return host::engine().eval; }
+EvalState& ev() { return core::engine().eval; }
 
 // A variable named by an argument: the number holding the element (the referenced one for the
 // indirect variables), the element, and whether the whole variable was named.
@@ -76,7 +76,7 @@ bool hasRaw(int slot) { return slot > 0 && ev().argRaw[slot] != nullptr; }
 // A message box of the variable commands (texts in UTF-8 here, shown from code page 932).
 int arrayMessage(const char* utf8) {
     std::string text = platform::fromUtf8(utf8, 932);
-    showSystemMessage(nullptr, "%s", text);
+    core::showSystemMessage(nullptr, "%s", text);
     return -1;
 }
 
@@ -87,7 +87,7 @@ int letElementText(int number, int64_t element, int op, int valueSlot) {
     int n = rawText(valueSlot, value);
     if (lastEvaluationFailed()) return -1;
     if (op == 0) return setString(number, element, value, static_cast<size_t>(n));
-    if (op != 1) return reportScriptError(101140, 1);
+    if (op != 1) return core::reportScriptError(101140, 1);
     const char* old = getString(number, element);
     size_t oldLength = std::strlen(old);
     if (oldLength + static_cast<size_t>(n) > MAX_STRING_LENGTH) return 0;   // too long: unchanged
@@ -100,7 +100,7 @@ int letElementText(int number, int64_t element, int op, int valueSlot) {
 int letUser(const LastVarRef& ref, int op, int valueSlot) {
     const int number = ref.varNo;
     const VariableRecord* r = userVariable(number);
-    if (!r) return reportScriptError(108010, 1);
+    if (!r) return core::reportScriptError(108010, 1);
     const uint8_t type = r->varType;
     if (ref.whole) {
         switch (type) {
@@ -123,7 +123,7 @@ int letUser(const LastVarRef& ref, int op, int valueSlot) {
     case VAR_INT: {
         int64_t v = rawInt(valueSlot);
         if (lastEvaluationFailed()) return -1;
-        if (op > 8) return reportScriptError(101140, 1);
+        if (op > 8) return core::reportScriptError(101140, 1);
         VariableRecord* w = userVariableForWrite(number);
         if (w && elementInside(*w, ref.element)) w->intElements[ref.element] = applyIntOperator(op, w->intElements[ref.element], v);
         return 0;
@@ -133,8 +133,8 @@ int letUser(const LastVarRef& ref, int op, int valueSlot) {
         if (lastEvaluationFailed()) return -1;
         VariableRecord* w = userVariableForWrite(number);
         double out = 0;
-        if (!w || !elementInside(*w, ref.element)) return op <= 5 ? 0 : reportScriptError(101140, 1);
-        if (!applyRealOperator(op, w->realElements[ref.element], v, out)) return reportScriptError(101140, 1);
+        if (!w || !elementInside(*w, ref.element)) return op <= 5 ? 0 : core::reportScriptError(101140, 1);
+        if (!applyRealOperator(op, w->realElements[ref.element], v, out)) return core::reportScriptError(101140, 1);
         w->realElements[ref.element] = out;
         return 0;
     }
@@ -147,7 +147,7 @@ int letUser(const LastVarRef& ref, int op, int valueSlot) {
 // the argument slots and last result then stay those of the previous command, which no command
 // reads without its own fetch or evaluation.
 int cmdLet() {
-    const host::Engine& e = host::engine();
+    const core::Engine& e = core::engine();
     const TaskRecord* t = e.tasks.currentTask;
     if (t && t->assignments) {
         const int32_t i = e.tasks.currentInstruction;
@@ -155,12 +155,12 @@ int cmdLet() {
     }
     if (fetchArguments(CMD_LET) < 0) return -1;
     const int targetSlot = argSlot(0), valueSlot = argSlot(1);
-    if (!hasRaw(targetSlot) || !hasRaw(valueSlot)) return reportScriptError(900030, 1);
+    if (!hasRaw(targetSlot) || !hasRaw(valueSlot)) return core::reportScriptError(900030, 1);
     const int op = ev().argSubKind[targetSlot];
     rawInt(targetSlot);
     if (lastEvaluationFailed()) return -1;
     const LastVarRef ref = ev().lastVarRef;
-    if (ref.varNo < 0) return reportScriptError(101150, 1);
+    if (ref.varNo < 0) return core::reportScriptError(101150, 1);
     if (ref.varNo >= FIRST_USER_VARIABLE) return letUser(ref, op, valueSlot);
     switch (systemVariableType(ref.varNo)) {
     case VAR_REAL: {
@@ -168,7 +168,7 @@ int cmdLet() {
         return lastEvaluationFailed() ? -1 : writeSystemReal(ref.varNo, ref.target, ref.element, op, v);
     }
     case VAR_STRING:
-        return reportScriptError(101150, 1);
+        return core::reportScriptError(101150, 1);
     default: {
         int64_t v = rawInt(valueSlot);
         return lastEvaluationFailed() ? -1 : writeSystemInt(ref.varNo, ref.target, ref.element, op, v);
@@ -181,7 +181,7 @@ int cmdLet() {
 int declare(int command, uint8_t type) {
     if (fetchArguments(command) < 0) return -1;
     const int targetSlot = argSlot(0), valueSlot = argSlot(1);
-    if (!hasRaw(targetSlot)) return reportScriptError(900030, 1);
+    if (!hasRaw(targetSlot)) return core::reportScriptError(900030, 1);
     setDeclarationMode(true);
     rawInt(targetSlot);
     setDeclarationMode(false);
@@ -190,7 +190,7 @@ int declare(int command, uint8_t type) {
     int64_t dims[MAX_DIMENSIONS] = {};
     const int dimCount = ev().declDimCount;
     std::memcpy(dims, ev().declDims, sizeof dims);
-    if (number < FIRST_USER_VARIABLE) return reportScriptError(101150, 1);
+    if (number < FIRST_USER_VARIABLE) return core::reportScriptError(101150, 1);
     int64_t intValue = 0;
     double realValue = 0;
     char text[TEXT_BUFFER_SIZE] = "";
@@ -217,9 +217,9 @@ int64_t intArg(int id, int64_t fallback) { return given(id) ? ev().argInt[argSlo
 int textPart(const char* text, size_t length, bool cut, char* out, size_t& outLength) {
     const int64_t chars = static_cast<int64_t>(characterCount(text, length));
     const int64_t start = intArg(OP_START, 1);
-    if (start < 1 || start > chars) return reportScriptError(cut ? 120110 : 120010, 1);
+    if (start < 1 || start > chars) return core::reportScriptError(cut ? 120110 : 120010, 1);
     const int64_t count = intArg(OP_COUNT, chars - start + 1);
-    if (count < 0 || count > chars - (start - 1)) return reportScriptError(cut ? 120120 : 120020, 1);
+    if (count < 0 || count > chars - (start - 1)) return core::reportScriptError(cut ? 120120 : 120020, 1);
     size_t from = characterOffset(text, length, static_cast<size_t>(start - 1));
     size_t to = characterOffset(text, length, static_cast<size_t>(start - 1 + count));
     if (cut) {
@@ -238,7 +238,7 @@ int textPart(const char* text, size_t length, bool cut, char* out, size_t& outLe
 int textOperation(const VarArg& source, const VarArg& destination) {
     if (typeOf(source.number) != VAR_STRING || destination.number < FIRST_USER_VARIABLE ||
         typeOf(destination.number) != VAR_STRING)
-        return reportScriptError(108220, 1);
+        return core::reportScriptError(108220, 1);
     char text[TEXT_BUFFER_SIZE];
     const char* s = getString(source.number, source.element);
     size_t length = std::strlen(s);
@@ -283,7 +283,7 @@ int shiftElements(const VarArg& a, bool insert) {
     }
     const int64_t p = intArg(insert ? OP_INSERT : OP_REMOVE, 0);
     const int64_t n = static_cast<int64_t>(r->elementCount);
-    if (p < 0 || p >= n) return reportScriptError(107010, 1);
+    if (p < 0 || p >= n) return core::reportScriptError(107010, 1);
     const size_t first = static_cast<size_t>(p), last = static_cast<size_t>(n - 1);
     switch (r->varType) {
     case VAR_INT:
@@ -326,7 +326,7 @@ int reset() {
 int convert(const VarArg& source, const VarArg& destination) {
     const uint8_t from = typeOf(source.number), to = typeOf(destination.number);
     const bool fromText = from == VAR_STRING, toText = to == VAR_STRING;
-    if (from == VAR_UNDEFINED || to == VAR_UNDEFINED || fromText == toText) return reportScriptError(108200, 1);
+    if (from == VAR_UNDEFINED || to == VAR_UNDEFINED || fromText == toText) return core::reportScriptError(108200, 1);
     if (toText) {
         char text[400];
         int n;
@@ -343,7 +343,7 @@ int convert(const VarArg& source, const VarArg& destination) {
         }
         if (n < 0) n = 0;
         if (n >= int(sizeof text)) n = int(sizeof text) - 1;
-        if (destination.number < FIRST_USER_VARIABLE) return reportScriptError(101150, 1);
+        if (destination.number < FIRST_USER_VARIABLE) return core::reportScriptError(101150, 1);
         return setString(destination.number, destination.element, text, static_cast<size_t>(n));
     }
     const char* text = getString(source.number, source.element);
@@ -363,7 +363,7 @@ int convert(const VarArg& source, const VarArg& destination) {
 
 int cmdVarOperate() {
     if (fetchArguments(CMD_VAR_OPERATE) < 0) return -1;
-    if (!given(OP_SOURCE)) return reportScriptError(108200, 1);
+    if (!given(OP_SOURCE)) return core::reportScriptError(108200, 1);
     const VarArg source = varArgOf(argSlot(OP_SOURCE));
     const VarArg destination = given(OP_DESTINATION) ? varArgOf(argSlot(OP_DESTINATION)) : source;
     if (given(OP_PART) || given(OP_CUT)) return textOperation(source, destination);
@@ -418,12 +418,12 @@ int cmdVarInfo() {
     if (given(INFO_TYPE)) {
         value = typeOf(a.number);
     } else if (given(INFO_CHAR_WIDTH) || given(INFO_LENGTH)) {
-        if (typeOf(a.number) != VAR_STRING) return reportScriptError(108220, 1);
+        if (typeOf(a.number) != VAR_STRING) return core::reportScriptError(108220, 1);
         const char* text = getString(a.number, a.element);
         const size_t length = std::strlen(text);
         if (given(INFO_CHAR_WIDTH)) {
             if (length == 0)
-                return reportScriptError(101450, 1, commandName(CMD_VAR_INFO), argumentName(CMD_VAR_INFO, INFO_VARIABLE));
+                return core::reportScriptError(101450, 1, commandName(CMD_VAR_INFO), argumentName(CMD_VAR_INFO, INFO_VARIABLE));
             value = fs::isLeadByte(static_cast<uint8_t>(text[0])) && length >= 2 ? 2 : 1;
         } else {
             value = static_cast<int64_t>(characterCount(text, length));

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
-#include "script/errors.h"
 #include "script/eval.h"
 #include "script/runtimeLocal.h"
 #include "script/variables.h"
@@ -30,8 +30,8 @@ int readDefinition(ByteReader& in, size_t tableSize, VariableDefinition& d) {
     d.number = in.u16();
     d.varType = in.u8();
     d.dimCount = in.u8();
-    if (in.bad) return reportError(104010, 1, VARIABLE_FILE);
-    if (d.dimCount > MAX_DIMENSIONS || d.number >= tableSize) return reportError(900070, 1);
+    if (in.bad) return core::reportError(104010, 1, VARIABLE_FILE);
+    if (d.dimCount > MAX_DIMENSIONS || d.number >= tableSize) return core::reportError(900070, 1);
     for (int j = 0; j < d.dimCount; j++) d.dims[j] = in.u32();
     switch (d.varType) {
     case VAR_INT:
@@ -48,22 +48,22 @@ int readDefinition(ByteReader& in, size_t tableSize, VariableDefinition& d) {
         in.bytes(d.codeLength);
         break;
     default:
-        return reportError(104010, 1, VARIABLE_FILE);
+        return core::reportError(104010, 1, VARIABLE_FILE);
     }
-    if (in.bad) return reportError(104010, 1, VARIABLE_FILE);
-    if (d.number < FIRST_USER_VARIABLE) return reportError(900070, 1);
+    if (in.bad) return core::reportError(104010, 1, VARIABLE_FILE);
+    if (d.number < FIRST_USER_VARIABLE) return core::reportError(900070, 1);
     return 0;
 }
 
 int applyDefinition(const VariableDefinition& d) {
-    VariableState& st = host::engine().variables;
+    VariableState& st = core::engine().variables;
     int64_t dims[MAX_DIMENSIONS] = {};
     for (int j = 0; j < d.dimCount; j++) dims[j] = d.dims[j];
     st.records[d.number].storageClass = d.storageClass;
     if (d.varType != VAR_STRING)
         return declareVariable(d.number, d.varType, d.dimCount, dims, d.intValue, d.realValue, "", 0);
     char text[TEXT_BUFFER_SIZE];
-    EvalState& ev = host::engine().eval;
+    EvalState& ev = core::engine().eval;
     bool constantBefore = ev.constantMode, declarationBefore = ev.declarationMode;
     ev.constantMode = false;
     ev.declarationMode = false;
@@ -77,7 +77,7 @@ int applyDefinition(const VariableDefinition& d) {
 }  // namespace
 
 int loadVariableDefinitions() {
-    VariableState& st = host::engine().variables;
+    VariableState& st = core::engine().variables;
     st.definitions.clear();
     st.definitionsLoaded = false;
     fs::ResourceLookup lookup;
@@ -87,7 +87,7 @@ int loadVariableDefinitions() {
     ByteReader in(st.definitionFile.get(), st.definitionFileSize);
     in.bytes(8);
     uint16_t count = in.u16();
-    if (in.bad) return reportError(104010, 1, VARIABLE_FILE);
+    if (in.bad) return core::reportError(104010, 1, VARIABLE_FILE);
     static_assert(HEADER_SIZE == 10, "the entries start after the count");
     try {
         st.definitions.reserve(count);
@@ -97,14 +97,14 @@ int loadVariableDefinitions() {
             st.definitions.push_back(d);
         }
     } catch (const std::bad_alloc&) {
-        return reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     st.definitionsLoaded = true;
     return defineVariables(-1);
 }
 
 int defineVariables(int32_t scriptNumber) {
-    const VariableState& st = host::engine().variables;
+    const VariableState& st = core::engine().variables;
     for (const VariableDefinition& d : st.definitions) {
         bool wanted = scriptNumber < 0 ? d.scope == SCOPE_GLOBAL || d.scope == SCOPE_KEPT
                                        : d.scope == SCOPE_SCRIPT && d.scriptNumber == scriptNumber;
@@ -114,7 +114,7 @@ int defineVariables(int32_t scriptNumber) {
 }
 
 int resetVariables(const bool selected[3][4]) {
-    const VariableState& st = host::engine().variables;
+    const VariableState& st = core::engine().variables;
     for (const VariableDefinition& d : st.definitions) {
         if (d.scope != SCOPE_GLOBAL || d.varType < VAR_INT || d.varType > VAR_STRING) continue;
         if (d.storageClass < 1 || d.storageClass > 4 || !selected[d.varType - 1][d.storageClass - 1]) continue;

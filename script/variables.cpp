@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "host/engine.h"
-#include "script/errors.h"
+#include "core/engine.h"
+#include "core/errors.h"
 #include "script/eval.h"
 #include "script/runtimeLocal.h"
 
@@ -24,9 +24,9 @@ int countElements(int dimCount, const uint32_t* dims, uint64_t& count) {
     uint64_t n = 1;
     for (int j = 0; j < dimCount; j++) {
         n *= dims[j];                       // n < 4,000,000 and dims < 2^32: no wrap
-        if (n >= MAX_ELEMENTS) return reportScriptError(101100, 1, static_cast<int>(MAX_ELEMENTS));
+        if (n >= MAX_ELEMENTS) return core::reportScriptError(101100, 1, static_cast<int>(MAX_ELEMENTS));
     }
-    if (n == 0) return reportScriptError(101110, 1);
+    if (n == 0) return core::reportScriptError(101110, 1);
     count = n;
     return 0;
 }
@@ -76,7 +76,7 @@ bool buildStorage(VariableRecord& fresh, uint8_t type, uint64_t count, int64_t i
 }
 
 VariableRecord* tableRecord(int64_t number) {
-    VariableState& st = host::engine().variables;
+    VariableState& st = core::engine().variables;
     if (number < FIRST_USER_VARIABLE || static_cast<uint64_t>(number) >= st.records.size()) return nullptr;
     return &st.records[static_cast<size_t>(number)];
 }
@@ -84,7 +84,7 @@ VariableRecord* tableRecord(int64_t number) {
 int fillWith(int number, uint8_t type, int dimCount, const uint32_t* dims, int64_t intValue, double realValue,
              const char* text, size_t length) {
     VariableRecord* r = tableRecord(number);
-    if (!r) return reportScriptError(900070, 1);
+    if (!r) return core::reportScriptError(900070, 1);
     uint64_t count = 0;
     if (countElements(dimCount, dims, count) < 0) return -1;
     VariableRecord fresh;
@@ -93,7 +93,7 @@ int fillWith(int number, uint8_t type, int dimCount, const uint32_t* dims, int64
     fresh.dimCount = static_cast<uint8_t>(dimCount);
     for (int j = 0; j < dimCount; j++) fresh.dims[j] = dims[j];
     fresh.elementCount = count;
-    if (!buildStorage(fresh, type, count, intValue, realValue, text, length)) return reportScriptError(100010, 1);
+    if (!buildStorage(fresh, type, count, intValue, realValue, text, length)) return core::reportScriptError(100010, 1);
     *r = std::move(fresh);                  // the old storage is released here
     return 0;
 }
@@ -105,7 +105,7 @@ bool elementInside(const VariableRecord& r, int64_t element) {
 // The variable an indirect result variable (50, 51, 52) refers to: the argument slot of the
 // running command that recorded this reference knows it. -1 when none does.
 int32_t indirectTarget(int32_t varNo, int64_t element) {
-    const EvalState& st = host::engine().eval;
+    const EvalState& st = core::engine().eval;
     for (int slot = 1; slot <= st.argCount && slot < MAX_ARG_SLOTS; slot++)
         if (st.argVarNo[slot] == varNo && st.argVarIndex[slot] == element) return st.argVarTarget[slot];
     return -1;
@@ -114,7 +114,7 @@ int32_t indirectTarget(int32_t varNo, int64_t element) {
 }  // namespace
 
 int allocateVariableTable(uint32_t variableCount) {
-    VariableState& st = host::engine().variables;
+    VariableState& st = core::engine().variables;
     // Computed in 64 bits: a count of 0xFFFFFFFF must not wrap to 0 records.
     uint64_t wanted = std::max<uint64_t>(uint64_t(variableCount) + 1, MIN_VARIABLE_RECORDS);
     uint64_t records = std::min<uint64_t>(wanted, MAX_VARIABLE_RECORDS);
@@ -123,7 +123,7 @@ int allocateVariableTable(uint32_t variableCount) {
     try {
         st.records.resize(static_cast<size_t>(records));
     } catch (const std::bad_alloc&) {
-        return reportError(100010, 1);
+        return core::reportError(100010, 1);
     }
     return 0;
 }
@@ -145,7 +145,7 @@ VariableRecord* userVariableForWrite(int64_t number) {
 
 int fillIntVariable(int number, int64_t value) {
     VariableRecord* r = tableRecord(number);
-    if (!r) return reportScriptError(900070, 1);
+    if (!r) return core::reportScriptError(900070, 1);
     uint32_t dims[MAX_DIMENSIONS];
     std::memcpy(dims, r->dims, sizeof dims);
     return fillWith(number, VAR_INT, std::min<int>(r->dimCount, MAX_DIMENSIONS), dims, value, 0, "", 0);
@@ -153,7 +153,7 @@ int fillIntVariable(int number, int64_t value) {
 
 int fillRealVariable(int number, double value) {
     VariableRecord* r = tableRecord(number);
-    if (!r) return reportScriptError(900070, 1);
+    if (!r) return core::reportScriptError(900070, 1);
     uint32_t dims[MAX_DIMENSIONS];
     std::memcpy(dims, r->dims, sizeof dims);
     return fillWith(number, VAR_REAL, std::min<int>(r->dimCount, MAX_DIMENSIONS), dims, 0, value, "", 0);
@@ -161,7 +161,7 @@ int fillRealVariable(int number, double value) {
 
 int fillStringVariable(int number, const char* text, size_t length) {
     VariableRecord* r = tableRecord(number);
-    if (!r) return reportScriptError(900070, 1);
+    if (!r) return core::reportScriptError(900070, 1);
     uint32_t dims[MAX_DIMENSIONS];
     std::memcpy(dims, r->dims, sizeof dims);
     return fillWith(number, VAR_STRING, std::min<int>(r->dimCount, MAX_DIMENSIONS), dims, 0, 0, text, length);
@@ -169,7 +169,7 @@ int fillStringVariable(int number, const char* text, size_t length) {
 
 int declareVariable(int number, uint8_t type, int dimCount, const int64_t* dims, int64_t intValue,
                     double realValue, const char* text, size_t length) {
-    if (dimCount < 0 || dimCount > MAX_DIMENSIONS) return reportScriptError(900070, 1);
+    if (dimCount < 0 || dimCount > MAX_DIMENSIONS) return core::reportScriptError(900070, 1);
     uint32_t sizes[MAX_DIMENSIONS] = {};
     for (int j = 0; j < dimCount; j++) {
         // A size outside 1..3,999,999 can never give a valid count: 0 and negative sizes count as 0.
@@ -183,28 +183,28 @@ int declareVariable(int number, uint8_t type, int dimCount, const int64_t* dims,
 
 int setInt(int number, int64_t element, int64_t value) {
     VariableRecord* r = userVariableForWrite(number);
-    if (!r || r->varType != VAR_INT) return reportScriptError(101140, 1);
+    if (!r || r->varType != VAR_INT) return core::reportScriptError(101140, 1);
     if (elementInside(*r, element)) r->intElements[element] = value;
     return 0;
 }
 
 int setReal(int number, int64_t element, double value) {
     VariableRecord* r = userVariableForWrite(number);
-    if (!r || r->varType != VAR_REAL) return reportScriptError(101140, 1);
+    if (!r || r->varType != VAR_REAL) return core::reportScriptError(101140, 1);
     if (elementInside(*r, element)) r->realElements[element] = value;
     return 0;
 }
 
 int setString(int number, int64_t element, const char* text, size_t length) {
     VariableRecord* r = userVariableForWrite(number);
-    if (!r || r->varType != VAR_STRING) return reportScriptError(101140, 1);
+    if (!r || r->varType != VAR_STRING) return core::reportScriptError(101140, 1);
     if (!elementInside(*r, element)) return 0;
     length = characterCut(reinterpret_cast<const uint8_t*>(text), length, MAX_STRING_LENGTH);
     std::unique_ptr<char[]>& slot = r->strElements[element];
     uint16_t& capacity = r->strCapacity[element];
     if (length + 1 > capacity || !slot) {   // grow (the old text may be the source: copy first)
         std::unique_ptr<char[]> grown(new (std::nothrow) char[length + 1]);
-        if (!grown) return reportScriptError(100010, 1);
+        if (!grown) return core::reportScriptError(100010, 1);
         std::memcpy(grown.get(), text, length);
         grown[length] = '\0';
         slot = std::move(grown);
@@ -218,7 +218,7 @@ int setString(int number, int64_t element, const char* text, size_t length) {
 
 const char* getString(int number, int64_t element) {
     if (number >= 0 && number < FIRST_USER_VARIABLE) {
-        VariableState& st = host::engine().variables;
+        VariableState& st = core::engine().variables;
         if (readSystemString(number, element, st.systemText, MAX_TEXT_SIZE) < 0) st.systemText[0] = '\0';
         return st.systemText;
     }
@@ -231,8 +231,8 @@ const char* getString(int number, int64_t element) {
 int resizeArray(int number, uint64_t newCount) {
     VariableRecord* r = userVariableForWrite(number);
     if (!r || r->dimCount != 1) return -1;
-    if (newCount >= MAX_ELEMENTS) return reportScriptError(101100, 1, static_cast<int>(MAX_ELEMENTS));
-    if (newCount == 0) return reportScriptError(101110, 1);
+    if (newCount >= MAX_ELEMENTS) return core::reportScriptError(101100, 1, static_cast<int>(MAX_ELEMENTS));
+    if (newCount == 0) return core::reportScriptError(101110, 1);
     const size_t n = static_cast<size_t>(newCount);
     const size_t keep = static_cast<size_t>(std::min<uint64_t>(r->elementCount, newCount));
     VariableRecord fresh;
@@ -241,7 +241,7 @@ int resizeArray(int number, uint64_t newCount) {
     fresh.dimCount = 1;
     fresh.dims[0] = static_cast<uint32_t>(newCount);
     fresh.elementCount = newCount;
-    if (!buildStorage(fresh, r->varType, newCount, 0, 0, "", 0)) return reportScriptError(100010, 1);
+    if (!buildStorage(fresh, r->varType, newCount, 0, 0, "", 0)) return core::reportScriptError(100010, 1);
     switch (r->varType) {
     case VAR_INT: std::copy_n(r->intElements.get(), keep, fresh.intElements.get()); break;
     case VAR_REAL: std::copy_n(r->realElements.get(), keep, fresh.realElements.get()); break;
@@ -306,7 +306,7 @@ int storeIntResult(int32_t varNo, int64_t element, int64_t value) {
         return writeSystemInt(varNo, indirectTarget(varNo, element), element, 0, value);
     }
     const VariableRecord* r = userVariable(varNo);
-    if (!r) return reportScriptError(108010, 1);
+    if (!r) return core::reportScriptError(108010, 1);
     switch (r->varType) {
     case VAR_INT: return setInt(varNo, element, value);
     case VAR_REAL: return setReal(varNo, element, static_cast<double>(value));
@@ -326,7 +326,7 @@ int storeRealResult(int32_t varNo, int64_t element, double value) {
         return writeSystemInt(varNo, indirectTarget(varNo, element), element, 0, doubleToInt(value));
     }
     const VariableRecord* r = userVariable(varNo);
-    if (!r) return reportScriptError(108010, 1);
+    if (!r) return core::reportScriptError(108010, 1);
     switch (r->varType) {
     case VAR_INT: return setInt(varNo, element, doubleToInt(value));
     case VAR_REAL: return setReal(varNo, element, value);
@@ -345,13 +345,13 @@ int storeTextResult(int32_t varNo, int64_t element, const char* text, size_t len
             int32_t target = indirectTarget(varNo, element);
             const VariableRecord* r = userVariable(target);
             if (!r) return 0;
-            if (r->varType != VAR_STRING) return reportScriptError(108230, 1);
+            if (r->varType != VAR_STRING) return core::reportScriptError(108230, 1);
             return setString(target, element, text, length);
         }
-        return reportScriptError(101150, 1);
+        return core::reportScriptError(101150, 1);
     }
     const VariableRecord* r = userVariable(varNo);
-    if (!r) return reportScriptError(108010, 1);
+    if (!r) return core::reportScriptError(108010, 1);
     if (r->varType == VAR_STRING) return setString(varNo, element, text, length);
     // A number variable takes the text read as a number.
     int64_t asInt = 0;

@@ -20,7 +20,7 @@ std::string contents(const fs::ResourceLookup& lookup) {
     return std::string(reinterpret_cast<const char*>(lookup.data.get()), static_cast<size_t>(lookup.size));
 }
 
-void addCompilerFile(host::Engine* e, const std::string& name, const std::string& bytes) {
+void addCompilerFile(core::Engine* e, const std::string& name, const std::string& bytes) {
     e->fs.compilerFiles.push_back({name, std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 

@@ -65,7 +65,7 @@ inline EntryAt entryAt(const std::vector<uint8_t>& pack, size_t k) {
 }
 
 // Loads a name through the standard search; the contents, or "<error N>" with the report number.
-inline std::string load(host::Engine* e, const std::string& name) {
+inline std::string load(core::Engine* e, const std::string& name) {
     fs::ResourceLookup lookup;
     e->errors.lastReportNumber = 0;
     if (fs::loadResource(lookup, name) != 0) return "<error " + std::to_string(e->errors.lastReportNumber) + ">";

@@ -2,8 +2,8 @@
 // the layer sets created with a size.
 #include <gtest/gtest.h>
 
+#include "core/objectTree.h"
 #include "imageTestSupport.h"
-#include "script/objectTree.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ struct AllocationResult {
 };
 
 AllocationResult allocate(gfx::CgBuffer& buffer, int32_t width, int32_t height, const char* name) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     e.errors.lastReportNumber = 0;
     platformtest::StderrCapture capture;
     int rc = gfx::allocateCgPixels(buffer, width, height, name);
@@ -87,12 +87,12 @@ TEST(CgBuffer, BlankAndTransparentFill) {
 
 TEST(CgBuffer, CreateCgObject) {
     testsupport::EngineScope scope;
-    ASSERT_EQ(script::createTrees(scope->trees), 0);
-    script::ObjectNode* root = scope->trees.roots[script::CG_TREE];
+    ASSERT_EQ(core::createTrees(scope->trees), 0);
+    core::ObjectNode* root = scope->trees.roots[core::CG_TREE];
 
     gfx::CgObject* menu = gfx::createCgObject("W0/menu", 5, 4, 7);
     ASSERT_NE(menu, nullptr);
-    script::ObjectNode* node = script::findObject(root, "W0/menu", script::FIND_GROUP);
+    core::ObjectNode* node = core::findObject(root, "W0/menu", core::FIND_GROUP);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->payload, menu);
     EXPECT_EQ(node->order, 7);
@@ -111,15 +111,15 @@ TEST(CgBuffer, CreateCgObject) {
     // the window's own layer set, made by the tree set-up without a record, gets one
     gfx::CgObject* w0 = gfx::createCgObject("W0", 800, 600, 1);
     ASSERT_NE(w0, nullptr);
-    EXPECT_EQ(script::findObject(root, "W0", script::FIND_GROUP)->payload, w0);
+    EXPECT_EQ(core::findObject(root, "W0", core::FIND_GROUP)->payload, w0);
 
     platformtest::StderrCapture quiet;
     EXPECT_EQ(gfx::createCgObject("W0/none/x", 1, 1, 0), nullptr);
     EXPECT_EQ(scope->errors.lastReportNumber, 100230);
     EXPECT_EQ(gfx::createCgObject("W0/big", 8193, 1, 0), nullptr);
     EXPECT_EQ(scope->errors.lastReportNumber, 100010);
-    EXPECT_EQ(script::findObject(root, "W0/big", script::FIND_GROUP), nullptr);
-    script::destroyTrees(scope->trees);     // releases the records (checked by the sanitizer build)
+    EXPECT_EQ(core::findObject(root, "W0/big", core::FIND_GROUP), nullptr);
+    core::destroyTrees(scope->trees);     // releases the records (checked by the sanitizer build)
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct Decoded {
 };
 
 inline Decoded decode(gfx::CgObject& object, const Bytes& file, int fileType, const char* name = "test") {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     e.errors.lastReportNumber = 0;
     e.host.stopRequested = 0;
     Decoded d;

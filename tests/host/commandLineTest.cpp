@@ -6,7 +6,7 @@
 
 namespace {
 
-int parse(std::vector<std::string> args, host::StartOptions& out, std::string& error) {
+int parse(std::vector<std::string> args, core::StartOptions& out, std::string& error) {
     args.insert(args.begin(), "zethra");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -16,7 +16,7 @@ int parse(std::vector<std::string> args, host::StartOptions& out, std::string& e
 }  // namespace
 
 TEST(CommandLine, Options) {
-    host::StartOptions o;
+    core::StartOptions o;
     std::string error;
     ASSERT_EQ(parse({"--game", "g", "--headless", "--virtual-clock", "--frames", "120", "--dump-frame", "60=a.png",
                      "--dump-frame", "0=b.png", "--input", "in.txt", "--answer", "yes", "--answer", "no", "/info"},
@@ -42,7 +42,7 @@ TEST(CommandLine, Errors) {
         {"--dump-frame", "5"}, {"--dump-frame", "=a.png"}, {"--dump-frame", "5="}, {"--bogus"},
     };
     for (const auto& args : bad) {
-        host::StartOptions o;
+        core::StartOptions o;
         std::string error;
         EXPECT_EQ(parse(args, o, error), -1) << args[0];
         EXPECT_FALSE(error.empty()) << args[0];

@@ -6,8 +6,8 @@
 TEST(Engine, CreateMakeCurrentDestroy) {
     {
         testsupport::EngineScope scope;
-        EXPECT_TRUE(host::hasEngine());
-        EXPECT_EQ(&host::engine(), scope.engine);
+        EXPECT_TRUE(core::hasEngine());
+        EXPECT_EQ(&core::engine(), scope.engine);
     }
-    EXPECT_FALSE(host::hasEngine());
+    EXPECT_FALSE(core::hasEngine());
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-uint32_t now(host::Engine* e) { return platform::nowMs(e->platform.clock); }
+uint32_t now(core::Engine* e) { return platform::nowMs(e->platform.clock); }
 
 }  // namespace
 
@@ -148,11 +148,11 @@ TEST(WindowCommands, CloseByCloseMode) {
         bool expectQuit;
     };
     const Case cases[] = {
-        {host::CLOSE_REPORT, nullptr, 0, 1, false},
-        {host::CLOSE_CONFIRM, "yes", 1, 0, false},
-        {host::CLOSE_CONFIRM, "no", 0, 0, false},
-        {host::CLOSE_STOP, nullptr, 1, 0, false},
-        {host::CLOSE_SYSTEM, nullptr, 0, 0, true},
+        {core::CLOSE_REPORT, nullptr, 0, 1, false},
+        {core::CLOSE_CONFIRM, "yes", 1, 0, false},
+        {core::CLOSE_CONFIRM, "no", 0, 0, false},
+        {core::CLOSE_STOP, nullptr, 1, 0, false},
+        {core::CLOSE_SYSTEM, nullptr, 0, 0, true},
     };
     for (const Case& t : cases) {
         testsupport::EngineScope scope;

@@ -73,7 +73,7 @@ std::string sourceOf(const ScriptCase& c) {
 }
 
 // Every user variable's type and elements, as text.
-std::string variablesOf(const host::Engine& e) {
+std::string variablesOf(const core::Engine& e) {
     std::ostringstream out;
     const auto& records = e.variables.records;
     for (size_t n = script::FIRST_USER_VARIABLE; n < records.size(); n++) {
@@ -195,7 +195,7 @@ template <class Change> Resumed resumeLoop(bool forms, Change change) {
                         "    endloop\n"
                         "    EXIT\n"))
         << run.report();
-    host::Engine& e = *run.engine;
+    core::Engine& e = *run.engine;
     script::TaskRecord* t = run.task("SYSTEM");
     if (!t) {
         ADD_FAILURE() << "no task";
@@ -264,7 +264,7 @@ TEST(AssignmentFormsTest, LoopsResumeAsWithTheEvaluatorAlone) {
 TEST(AssignmentFormsTest, GivingUpChangesNothing) {
     testsupport::ScriptRun run;
     ASSERT_TRUE(run.run(std::string(PRELUDE) + "SYSTEM_START:\n    x = y + 1\n    EXIT\n")) << run.report();
-    host::Engine& e = *run.engine;
+    core::Engine& e = *run.engine;
     const script::ScriptForms& f = e.scripts.scripts[0]->forms;
     const script::AssignmentForm& a = f.assignments[0];
     ASSERT_NE(a.opCount, 0);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "platform/platform.h"
 #include "script/catalogue.h"
-#include "script/errors.h"
 #include "script/scriptTestSupport.h"
 
 namespace {
@@ -352,7 +352,7 @@ std::string conversionsOf(const std::string& text) {
 
 TEST(CatalogueMessages, OneTextForEveryReportedNumber) {
     ASSERT_GT(script::MESSAGE_CATALOGUE_COUNT, 0);
-    ASSERT_LE(script::MESSAGE_CATALOGUE_COUNT, script::MAX_MESSAGE_ENTRIES);
+    ASSERT_LE(script::MESSAGE_CATALOGUE_COUNT, core::MAX_MESSAGE_ENTRIES);
     std::set<uint32_t> seen;
     for (int i = 0; i < script::MESSAGE_CATALOGUE_COUNT; i++) {
         const script::CatalogueMessage& m = script::MESSAGE_CATALOGUE[i];
@@ -384,15 +384,15 @@ TEST(CatalogueMessages, TextsFormatWithTheirArguments) {
         const script::CatalogueMessage& m = script::MESSAGE_CATALOGUE[i];
         const std::string& kinds = REPORTED.count(m.number) ? REPORTED.at(m.number) : std::string();
         std::vector<std::string> texts;
-        std::vector<script::ErrorArg> args;
+        std::vector<core::ErrorArg> args;
         texts.reserve(kinds.size());
         for (size_t k = 0; k < kinds.size(); k++) {
             texts.push_back(kinds[k] == 's' ? "<arg" + std::to_string(k) + ">" : std::to_string(700000 + k));
-            args.push_back(kinds[k] == 's' ? script::ErrorArg(texts.back()) : script::ErrorArg(static_cast<int>(700000 + k)));
+            args.push_back(kinds[k] == 's' ? core::ErrorArg(texts.back()) : core::ErrorArg(static_cast<int>(700000 + k)));
         }
-        std::string format = platform::fromUtf8(m.textUtf8, script::MESSAGE_CODE_PAGE);
-        std::string out = script::formatMessage(format, args.data(), static_cast<int>(args.size()),
-                                                script::MESSAGE_BUFFER_SIZE);
+        std::string format = platform::fromUtf8(m.textUtf8, core::MESSAGE_CODE_PAGE);
+        std::string out = core::formatMessage(format, args.data(), static_cast<int>(args.size()),
+                                                core::MESSAGE_BUFFER_SIZE);
         size_t pos = 0;
         for (const std::string& t : texts) {
             size_t at = out.find(t, pos);
@@ -406,8 +406,8 @@ TEST(CatalogueMessages, TextsFormatWithTheirArguments) {
 TEST(CatalogueMessages, TextsSurviveCodePage932) {
     for (int i = 0; i < script::MESSAGE_CATALOGUE_COUNT; i++) {
         const script::CatalogueMessage& m = script::MESSAGE_CATALOGUE[i];
-        std::string cp932 = platform::fromUtf8(m.textUtf8, script::MESSAGE_CODE_PAGE);
-        EXPECT_EQ(platform::toUtf8(cp932, script::MESSAGE_CODE_PAGE), m.textUtf8) << m.number;
+        std::string cp932 = platform::fromUtf8(m.textUtf8, core::MESSAGE_CODE_PAGE);
+        EXPECT_EQ(platform::toUtf8(cp932, core::MESSAGE_CODE_PAGE), m.textUtf8) << m.number;
         EXPECT_LT(cp932.size(), 512u) << m.number << ": leaves room in the 1024-byte report";
     }
 }
@@ -419,15 +419,15 @@ TEST(CatalogueMessages, MessageFileFromTheCatalogueLoads) {
     scripttest::Entries entries;
     for (int i = 0; i < script::MESSAGE_CATALOGUE_COUNT; i++) {
         const script::CatalogueMessage& m = script::MESSAGE_CATALOGUE[i];
-        entries.push_back({m.number, platform::fromUtf8(m.textUtf8, script::MESSAGE_CODE_PAGE)});
+        entries.push_back({m.number, platform::fromUtf8(m.textUtf8, core::MESSAGE_CODE_PAGE)});
     }
     for (uint32_t builtin : {100010u, 104010u, 104060u, 104150u, 106010u, 900040u, 901040u})
-        EXPECT_STREQ(script::messageText(builtin),
-                     platform::fromUtf8(script::findMessage(builtin)->textUtf8, script::MESSAGE_CODE_PAGE).c_str())
+        EXPECT_STREQ(core::messageText(builtin),
+                     platform::fromUtf8(script::findMessage(builtin)->textUtf8, core::MESSAGE_CODE_PAGE).c_str())
             << builtin;
     scope.dir.write("ztbin/zte.zbn", scripttest::messageFile(entries));
-    ASSERT_EQ(script::loadMessageTexts(), 0);
-    for (const auto& [number, text] : entries) EXPECT_EQ(std::string(script::messageText(number)), text) << number;
+    ASSERT_EQ(core::loadMessageTexts(), 0);
+    for (const auto& [number, text] : entries) EXPECT_EQ(std::string(core::messageText(number)), text) << number;
 }
 
 // ---- errno texts and key map
@@ -527,8 +527,7 @@ std::string referencePage() {
 }
 
 std::string referencePagePath() {
-    std::string here = __FILE__;            // .../tests/script/catalogueTest.cpp
-    return here.substr(0, here.rfind("/tests/")) + "/docs/commands.md";
+    return std::string(ZETHRA_SOURCE_DIR) + "/docs/commands.md";
 }
 
 TEST(CatalogueReference, PageMatchesTheTable) {

@@ -173,7 +173,7 @@ TEST(RangeCheck, MessageNamesCommandArgumentValueAndBounds) {
     testsupport::EngineScope scope;
     scope.dir.write("ztbin/ztc.zbn", testsupport::commandDefinitionFile({{"CG_LAYER", {{"opacity", 0, 12}}}}));
     scope.dir.write("ztbin/zte.zbn", scripttest::messageFile({{101000, "%s %s %d %d..%d"}, {101210, "%s %s %d max %d"}}));
-    ASSERT_EQ(script::loadMessageTexts(), 0);
+    ASSERT_EQ(core::loadMessageTexts(), 0);
     ASSERT_EQ(script::loadCommandDefinitions(), 0);
     EXPECT_EQ(script::checkRange(0, 0, 12, 5000000000LL), -1);
     EXPECT_EQ(scope->errors.lastReportText, "CG_LAYER opacity 5000000000 0..256");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/engine.h"
+#include "core/engine.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
 #include "support/gameFiles.h"
@@ -40,7 +40,7 @@ inline const uint8_t* bytes(const std::string& s) { return reinterpret_cast<cons
 
 // ---- user variables written straight into the table (the variable commands build on this later)
 inline script::VariableRecord& freshRecord(int number, uint8_t type, std::vector<uint32_t> dims) {
-    script::VariableRecord& r = host::engine().variables.records.at(static_cast<size_t>(number));
+    script::VariableRecord& r = core::engine().variables.records.at(static_cast<size_t>(number));
     r = script::VariableRecord{};
     r.varType = type;
     r.dimCount = static_cast<uint8_t>(dims.size());
@@ -92,7 +92,7 @@ inline int loadProject(testsupport::EngineScope& scope, const std::vector<testsu
 // compiler-file source, so loops over thousands of variants do not touch the disk. A loose file of
 // the same name would win.
 inline void serve(const std::string& name, const std::string& bytes) {
-    std::vector<fs::CompilerFile>& files = host::engine().fs.compilerFiles;
+    std::vector<fs::CompilerFile>& files = core::engine().fs.compilerFiles;
     for (fs::CompilerFile& f : files) {
         if (f.name == name) {
             f.data.assign(bytes.begin(), bytes.end());

@@ -3,7 +3,7 @@
 // Run order is observed through tasks that end each other: whichever runs first wins.
 #include <gtest/gtest.h>
 
-#include "script/objectTree.h"
+#include "core/objectTree.h"
 #include "script/runtimeTestSupport.h"
 #include "script/tasks.h"
 #include "support/scriptHarness.h"
@@ -240,7 +240,7 @@ TEST(CornerCheck, AllFourCornersAskToStop) {
     for (const Case& c : {Case{"yes", 1}, Case{"no", 0}}) {
         testsupport::EngineScope scope;
         scope->platform.answers = {c.answer};
-        host::WindowRecord& w0 = scope->host.windows[0];
+        core::WindowRecord& w0 = scope->host.windows[0];
         w0.width = 800;
         w0.height = 600;
         struct Point {

@@ -186,7 +186,7 @@ TEST_F(ProjectFileTest, ConfigurationIsStoredWhereItIsUsed) {
     c.soundOrder[0] = 2;
     c.soundOrder[1] = 1;
     ASSERT_EQ(loadConfig(testsupport::runtimeConfigFile(c)), 0);
-    const host::HostState& h = scope->host;
+    const core::HostState& h = scope->host;
     EXPECT_EQ(h.gameWidth, 1280);
     EXPECT_EQ(h.gameHeight, 720);
     EXPECT_EQ(h.windows[0].showAtStart, 0);

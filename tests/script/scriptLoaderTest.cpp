@@ -5,8 +5,8 @@
 
 #include <random>
 
+#include "core/objectTree.h"
 #include "script/eval.h"
-#include "script/objectTree.h"
 #include "script/runtimeTestSupport.h"
 #include "script/variables.h"
 
@@ -232,7 +232,7 @@ TEST_F(LoaderTest, InstructionOutsideItsScriptIsReportedWithScriptAndLine) {
     EXPECT_NE(text.find("main.zs"), std::string::npos) << text;
     EXPECT_NE(text.find("107"), std::string::npos) << text;
     EXPECT_NE(text.find("99"), std::string::npos) << text;
-    EXPECT_NE(std::string(script::messageText(900060)), s.scope->errors.internalErrorText);
+    EXPECT_NE(std::string(core::messageText(900060)), s.scope->errors.internalErrorText);
 }
 
 TEST_F(LoaderTest, PauseWrapperRunsTheBoundHandler) {
@@ -252,14 +252,14 @@ TEST_F(LoaderTest, PauseWrapperRunsTheBoundHandler) {
 
 struct SystemTaskTest : ::testing::Test {
     testsupport::EngineScope scope;
-    script::ObjectNode* systemNode() {
-        for (script::ObjectNode* c = scope->trees.roots[script::TASK_TREE]->firstChild->firstChild; c; c = c->nextSibling)
+    core::ObjectNode* systemNode() {
+        for (core::ObjectNode* c = scope->trees.roots[core::TASK_TREE]->firstChild->firstChild; c; c = c->nextSibling)
             if (c->name == "SYSTEM") return c;
         return nullptr;
     }
     int start(const std::vector<LabelSpec>& labels) {
         scope->host.scriptKey = ScriptScope::KEY;
-        if (script::createTrees(scope->trees) < 0) return -2;
+        if (core::createTrees(scope->trees) < 0) return -2;
         if (loadProject(scope, loaderCommands(), {{0, "main.zs"}, {1, "sub.zs"}}, labels) < 0) return -3;
         scope.dir.write(scriptName(1), testsupport::scriptFile(loaderScript(), ScriptScope::KEY));
         return script::startSystemTask();
@@ -268,7 +268,7 @@ struct SystemTaskTest : ::testing::Test {
 
 TEST_F(SystemTaskTest, PointsTheTaskAtTheStartLabel) {
     ASSERT_EQ(start({{"SYSTEM_START", 6, 1}, {"other", 2, 0}}), 0);
-    script::ObjectNode* node = systemNode();
+    core::ObjectNode* node = systemNode();
     ASSERT_NE(node, nullptr);
     auto* task = static_cast<script::TaskRecord*>(node->payload);
     ASSERT_NE(task, nullptr);

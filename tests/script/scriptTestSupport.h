@@ -31,7 +31,7 @@ inline std::string messageFile(const Entries& entries, int64_t count = -1) {
 // Loads texts for the tree errors, so a report shows its argument: "100242 [path]" and so on.
 inline void loadTreeMessages(testsupport::EngineScope& scope) {
     scope.dir.write("ztbin/zte.zbn", messageFile({{100242, "100242 [%s]"}, {100230, "100230 [%s]"}, {900020, "900020"}}));
-    script::loadMessageTexts();
+    core::loadMessageTexts();
 }
 
 }  // namespace scripttest

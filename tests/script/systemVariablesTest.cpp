@@ -80,8 +80,8 @@ TEST(SystemVariablesTest, CallParametersResultsAndTaskParameters) {
 
 TEST(SystemVariablesTest, HostTextRecordTreesAndFixedNumbers) {
     testsupport::EngineScope scope;
-    ASSERT_EQ(script::createTrees(scope->trees), 0);
-    host::HostState& h = scope->host;
+    ASSERT_EQ(core::createTrees(scope->trees), 0);
+    core::HostState& h = scope->host;
     for (int w = 0; w < 4; w++) {
         h.windows[w].mouseX = 10 + w;
         h.windows[w].mouseY = 20 + w;
@@ -117,10 +117,10 @@ TEST(SystemVariablesTest, HostTextRecordTreesAndFixedNumbers) {
     EXPECT_EQ(text(128), "W0");
     EXPECT_EQ(text(129), "S0");
     EXPECT_EQ(text(131), "M0");
-    EXPECT_EQ(script::readSystemInt(126, 0), scope->trees.roots[script::TASK_TREE]->childCount);
+    EXPECT_EQ(script::readSystemInt(126, 0), scope->trees.roots[core::TASK_TREE]->childCount);
     EXPECT_EQ(text(125), "");
-    scope->tasks.currentTaskNode = scope->trees.roots[script::TASK_TREE];
-    EXPECT_EQ(text(125), scope->trees.roots[script::TASK_TREE]->name);
+    scope->tasks.currentTaskNode = scope->trees.roots[core::TASK_TREE];
+    EXPECT_EQ(text(125), scope->trees.roots[core::TASK_TREE]->name);
     scope->tasks.currentTaskNode = nullptr;
 }
 

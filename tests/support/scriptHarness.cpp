@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "core/objectTree.h"
 #include "host/hostLocal.h"
-#include "script/objectTree.h"
 #include "script/tasks.h"
 #include "script/variables.h"
 
@@ -43,8 +43,8 @@ struct StderrCapture {
 // The parts of the program's process start that a run in a test needs: the backend, the game
 // folder, the user folders (inside the temporary folder), the game's own settings file and the
 // working folder. No instance guard across processes and no restart.
-int prepareProcess(host::Engine& e, const TempDir& dir) {
-    host::HostState& h = e.host;
+int prepareProcess(core::Engine& e, const TempDir& dir) {
+    core::HostState& h = e.host;
     e.platform.clock.virtualMode = true;
     e.platform.answers = h.options.answers;
     if (platform::openBackend(e.platform, "headless") < 0) return -1;
@@ -71,7 +71,7 @@ const ztcom::Variable* findVariable(const ztcom::Project& project, std::string_v
 }  // namespace
 
 ScriptRun::~ScriptRun() {
-    if (engine) host::destroyEngine(engine);
+    if (engine) core::destroyEngine(engine);
 }
 
 bool ScriptRun::run(std::string_view mainSource, const ScriptRunOptions& options) {
@@ -79,7 +79,7 @@ bool ScriptRun::run(std::string_view mainSource, const ScriptRunOptions& options
 }
 
 bool ScriptRun::run(const std::vector<ScriptSource>& sources, const ScriptRunOptions& options) {
-    if (engine) host::destroyEngine(engine);
+    if (engine) core::destroyEngine(engine);
     engine = nullptr;
     compiled = started = exitReached = restartRequested = false;
     compileErrors.clear();
@@ -105,9 +105,9 @@ bool ScriptRun::run(const std::vector<ScriptSource>& sources, const ScriptRunOpt
 
     // run it as the program does
     const std::string startFolder = platform::currentDirectory();
-    engine = host::createEngine();
-    host::makeCurrent(engine);
-    host::HostState& h = engine->host;
+    engine = core::createEngine();
+    core::makeCurrent(engine);
+    core::HostState& h = engine->host;
     h.options.gameFolder = dir.path;
     h.options.headless = true;
     h.options.virtualClock = true;
@@ -196,17 +196,17 @@ std::string ScriptRun::textVariable(std::string_view name, uint64_t element) con
     return text ? std::string(text) : std::string();
 }
 
-script::ObjectNode* ScriptRun::taskNode(std::string_view name) const {
+core::ObjectNode* ScriptRun::taskNode(std::string_view name) const {
     if (!engine) return nullptr;
-    script::ObjectNode* root = engine->trees.roots[script::TASK_TREE];
+    core::ObjectNode* root = engine->trees.roots[core::TASK_TREE];
     if (!root) return nullptr;
     if (name == "SYSTEM") {
-        script::ObjectNode* group = nullptr;   // the unnamed group made at start-up
-        for (script::ObjectNode* c = root->firstChild; c && !group; c = c->nextSibling)
+        core::ObjectNode* group = nullptr;   // the unnamed group made at start-up
+        for (core::ObjectNode* c = root->firstChild; c && !group; c = c->nextSibling)
             if (c->isGroup && c->name.empty()) group = c;
-        return group ? script::findObject(group, "SYSTEM", script::FIND_LEAF) : nullptr;
+        return group ? core::findObject(group, "SYSTEM", core::FIND_LEAF) : nullptr;
     }
-    return script::findObject(root, name, script::FIND_LEAF);
+    return core::findObject(root, name, core::FIND_LEAF);
 }
 
 script::TaskRecord* ScriptRun::task(std::string_view name) const {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/engine.h"
+#include "core/engine.h"
 #include "support/testSupport.h"
 #include "tools/ztcom/ztcom.h"
 
@@ -59,7 +59,7 @@ struct ScriptRun {
     int exitStatus = -1;                    // 0 normal end, 3 stopped by an error report, 1 start-up refused
     uint64_t frames = 0;                    // frame steps run
     uint64_t passes = 0;                    // scheduler passes run
-    host::Engine* engine = nullptr;         // kept (and current) until the next run or destruction
+    core::Engine* engine = nullptr;         // kept (and current) until the next run or destruction
 
     ScriptRun() = default;
     ~ScriptRun();
@@ -80,7 +80,7 @@ struct ScriptRun {
     double realVariable(std::string_view name, uint64_t element = 0) const;      // 0.0 when absent
     std::string textVariable(std::string_view name, uint64_t element = 0) const; // "" when absent
     // The task of that name ("SYSTEM" or a name given to TASK_START); null when it is not in the tree.
-    script::ObjectNode* taskNode(std::string_view name) const;
+    core::ObjectNode* taskNode(std::string_view name) const;
     script::TaskRecord* task(std::string_view name) const;
 };
 

@@ -54,14 +54,14 @@ void writeMinimalGame(const TempDir& dir) {
 }
 
 EngineScope::EngineScope() {
-    engine = host::createEngine();
-    host::makeCurrent(engine);
+    engine = core::createEngine();
+    core::makeCurrent(engine);
     engine->platform.clock.virtualMode = true;
     platform::openBackend(engine->platform, "headless");
     engine->fs.gameFolder = dir.path + "/";
     engine->host.gameFolder = dir.path + "/";
 }
 
-EngineScope::~EngineScope() { host::destroyEngine(engine); }
+EngineScope::~EngineScope() { core::destroyEngine(engine); }
 
 }  // namespace testsupport

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/engine.h"
+#include "core/engine.h"
 
 namespace testsupport {
 
@@ -34,10 +34,10 @@ void writeMinimalGame(const TempDir& dir);
 // An engine for one test: created, current, headless, virtual clock, game folder = dir.
 struct EngineScope {
     TempDir dir;
-    host::Engine* engine = nullptr;
+    core::Engine* engine = nullptr;
     EngineScope();
     ~EngineScope();
-    host::Engine* operator->() const { return engine; }
+    core::Engine* operator->() const { return engine; }
 };
 
 }  // namespace testsupport

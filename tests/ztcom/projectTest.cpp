@@ -12,8 +12,7 @@ using testsupport::TempDir;
 using testsupport::readFile;
 
 std::string examplesFolder() {
-    std::string here = __FILE__;   // .../tests/ztcom/projectTest.cpp
-    return here.substr(0, here.rfind("/tests/")) + "/examples";
+    return std::string(ZETHRA_SOURCE_DIR) + "/examples";
 }
 
 TEST(Settings, EveryKeyIsRead) {

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <new>
 
+#include "core/coreLocal.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/objectTree.h"
 #include "fs/fs.h"
-#include "host/engine.h"
-#include "script/errors.h"
-#include "script/objectTree.h"
-#include "script/scriptLocal.h"
 
-namespace script {
+namespace core {
 
 namespace {
 
@@ -321,4 +321,4 @@ void destroyTrees(TreeState& state) {
     }
 }
 
-}  // namespace script
+}  // namespace core

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "script/errors.h"
-#include "script/objectTree.h"
-#include "script/scriptLocal.h"
+#include "core/coreLocal.h"
+#include "core/errors.h"
+#include "core/objectTree.h"
 
-namespace script {
+namespace core {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::string objectNameWithNumber(std::string_view name, int64_t number) {
     return std::string(name) + "." + std::to_string(number);
 }
 
-}  // namespace script
+}  // namespace core

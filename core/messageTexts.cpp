@@ -7,12 +7,12 @@
 #include <cstring>
 #include <new>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
 #include "platform/platform.h"
-#include "script/errors.h"
 
-namespace script {
+namespace core {
 
 namespace {
 
@@ -86,7 +86,7 @@ void initErrorState(ErrorState& st) {
 // Reads the message file. A truncated header, or an entry whose number or text runs past the end
 // of the file, reports 104010 with the file name and returns -1; the entries before it are kept.
 int loadMessageTexts() {
-    ErrorState& st = host::engine().errors;
+    ErrorState& st = core::engine().errors;
     clearMessageTable(st);
     fs::ResourceLookup lookup;
     if (fs::loadResource(lookup, MESSAGE_FILE) < 0) return -1;
@@ -118,8 +118,8 @@ int loadMessageTexts() {
 }
 
 const char* messageText(int number) {
-    if (!host::hasEngine()) return "";
-    const ErrorState& st = host::engine().errors;
+    if (!core::hasEngine()) return "";
+    const ErrorState& st = core::engine().errors;
     for (int i = 0; i < BUILTIN_TEXT_COUNT; i++)
         if (BUILTIN_TEXTS[i].number == number) return st.builtinTexts[i].c_str();
     for (int i = 0; i < st.messageCount; i++)
@@ -127,4 +127,4 @@ const char* messageText(int number) {
     return st.internalErrorText.c_str();
 }
 
-}  // namespace script
+}  // namespace core

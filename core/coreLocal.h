@@ -1,4 +1,4 @@
-// What only script/ shares: path scanning that steps over two-byte characters.
+// What only core/ shares: path scanning that steps over two-byte characters.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 
 #include "fs/fs.h"
 
-namespace script {
+namespace core {
 
 // Position of the first "/" at or after `pos` that is not the trail byte of a two-byte
 // character, or path.size() when there is none.
@@ -19,4 +19,4 @@ inline size_t nextSeparator(std::string_view path, size_t pos) {
     return path.size();
 }
 
-}  // namespace script
+}  // namespace core

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace script {
+namespace core {
 
 constexpr int MAX_MESSAGE_ENTRIES = 256;    // entries read from the message file
 constexpr int MESSAGE_BUFFER_SIZE = 1024;   // formatted report text, bytes with the NUL
@@ -111,4 +111,4 @@ template <class... A> int showSystemMessage(const char* caption, const char* for
 }
 
 
-}  // namespace script
+}  // namespace core

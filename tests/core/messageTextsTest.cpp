@@ -18,18 +18,18 @@ std::string cp932(const char* utf8) { return platform::fromUtf8(utf8, 932); }
 
 struct MessageFileTest : ::testing::Test {
     testsupport::EngineScope scope;
-    script::ErrorState& errors() { return scope->errors; }
+    core::ErrorState& errors() { return scope->errors; }
     int load(const std::string& bytes) {
         scope.dir.write("ztbin/zte.zbn", bytes);
         scope->host.stopRequested = 0;
-        return script::loadMessageTexts();
+        return core::loadMessageTexts();
     }
     // Every text pointer lies inside the file image or is the shared empty text.
     void expectTextsInsideImage() {
         const auto& st = errors();
         const char* begin = reinterpret_cast<const char*>(st.messageFile.data());
         const char* end = begin + st.messageFile.size();
-        for (int i = 0; i < script::MAX_MESSAGE_ENTRIES; i++) {
+        for (int i = 0; i < core::MAX_MESSAGE_ENTRIES; i++) {
             const char* t = st.messageTexts[i];
             ASSERT_NE(t, nullptr);
             if (i >= st.messageCount) {
@@ -46,16 +46,16 @@ TEST_F(MessageFileTest, ValidFileGivesEachNumberItsText) {
     std::string t1 = cp932("コマンド[%s]の引数が\n範囲外です。");
     ASSERT_EQ(load(messageFile({{101000, t1}, {108010, "undefined"}, {100242, ""}})), 0);
     EXPECT_EQ(errors().messageCount, 3);
-    EXPECT_EQ(script::messageText(101000), t1);
-    EXPECT_STREQ(script::messageText(108010), "undefined");
-    EXPECT_STREQ(script::messageText(100242), "");
+    EXPECT_EQ(core::messageText(101000), t1);
+    EXPECT_STREQ(core::messageText(108010), "undefined");
+    EXPECT_STREQ(core::messageText(100242), "");
     EXPECT_EQ(scope->host.stopRequested, 0);
     expectTextsInsideImage();
 }
 
 TEST_F(MessageFileTest, FirstOfTwoEqualNumbersWins) {
     ASSERT_EQ(load(messageFile({{101000, "first"}, {101000, "second"}})), 0);
-    EXPECT_STREQ(script::messageText(101000), "first");
+    EXPECT_STREQ(core::messageText(101000), "first");
 }
 
 TEST_F(MessageFileTest, EntriesBeyond256AreIgnored) {
@@ -63,8 +63,8 @@ TEST_F(MessageFileTest, EntriesBeyond256AreIgnored) {
     for (uint32_t i = 0; i < 300; i++) entries.push_back({200000 + i, "text " + std::to_string(i)});
     ASSERT_EQ(load(messageFile(entries)), 0);
     EXPECT_EQ(errors().messageCount, 256);
-    EXPECT_STREQ(script::messageText(200255), "text 255");
-    EXPECT_EQ(std::string(script::messageText(200256)), errors().internalErrorText);
+    EXPECT_STREQ(core::messageText(200255), "text 255");
+    EXPECT_EQ(std::string(core::messageText(200256)), errors().internalErrorText);
 }
 
 TEST_F(MessageFileTest, CountAbove256WithShortFileReadsOnly256) {
@@ -88,7 +88,7 @@ TEST_F(MessageFileTest, TextWithoutTerminatorReports104010AndKeepsEarlierEntries
     EXPECT_NE(errors().lastReportText.find("ztbin\\zte.zbn"), std::string::npos);
     EXPECT_EQ(scope->host.stopRequested, 1);
     EXPECT_EQ(errors().messageCount, 1);
-    EXPECT_STREQ(script::messageText(101000), "first");
+    EXPECT_STREQ(core::messageText(101000), "first");
     expectTextsInsideImage();
 }
 
@@ -107,7 +107,7 @@ TEST_F(MessageFileTest, TruncatedHeaderReports104010) {
 }
 
 TEST_F(MessageFileTest, MissingFileReports104060) {
-    EXPECT_EQ(script::loadMessageTexts(), -1);
+    EXPECT_EQ(core::loadMessageTexts(), -1);
     EXPECT_EQ(errors().lastReportNumber, 104060);
     EXPECT_EQ(scope->host.stopRequested, 1);
     EXPECT_EQ(errors().messageCount, 0);
@@ -116,8 +116,8 @@ TEST_F(MessageFileTest, MissingFileReports104060) {
 TEST_F(MessageFileTest, ReloadForgetsTheEntriesOfTheOldFile) {
     ASSERT_EQ(load(messageFile({{101000, "old"}})), 0);
     ASSERT_EQ(load(messageFile({{101010, "new"}})), 0);
-    EXPECT_EQ(std::string(script::messageText(101000)), errors().internalErrorText);
-    EXPECT_STREQ(script::messageText(101010), "new");
+    EXPECT_EQ(std::string(core::messageText(101000)), errors().internalErrorText);
+    EXPECT_STREQ(core::messageText(101010), "new");
 }
 
 TEST_F(MessageFileTest, EveryPrefixOfAValidFileIsReadOrRefused) {
@@ -143,15 +143,15 @@ TEST_F(MessageFileTest, ByteFlipsNeverReadOutsideTheImage) {
             int rc = load(bytes);
             EXPECT_TRUE(rc == 0 || (rc == -1 && errors().lastReportNumber == 104010)) << "byte " << i;
             expectTextsInsideImage();
-            for (int k = 0; k < errors().messageCount; k++) script::messageText(static_cast<int>(errors().messageNumbers[k]));
+            for (int k = 0; k < errors().messageCount; k++) core::messageText(static_cast<int>(errors().messageNumbers[k]));
         }
     }
 }
 
 TEST_F(MessageFileTest, BuiltInTextsTakePrecedenceOverTheFile) {
     ASSERT_EQ(load(messageFile({{104060, "from the file"}, {100010, "also from the file"}})), 0);
-    EXPECT_EQ(script::messageText(104060), cp932("[%s]ファイルが\n存在しません。"));
-    EXPECT_EQ(script::messageText(100010), cp932("メモリ不足です。"));
+    EXPECT_EQ(core::messageText(104060), cp932("[%s]ファイルが\n存在しません。"));
+    EXPECT_EQ(core::messageText(100010), cp932("メモリ不足です。"));
 }
 
 TEST_F(MessageFileTest, BuiltInTextsWorkWithoutTheFile) {
@@ -162,31 +162,31 @@ TEST_F(MessageFileTest, BuiltInTextsWorkWithoutTheFile) {
         {900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
         {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
     };
-    for (const auto& [number, utf8] : cases) EXPECT_EQ(script::messageText(number), cp932(utf8)) << number;
+    for (const auto& [number, utf8] : cases) EXPECT_EQ(core::messageText(number), cp932(utf8)) << number;
 }
 
 TEST_F(MessageFileTest, UnknownNumberGivesTheInternalErrorText) {
     ASSERT_EQ(load(messageFile({{101000, "a"}})), 0);
     std::string expected = cp932("[内部エラー]\n\nエラー文字列の指定ミスです。\nシステム開発者までお問い合わせください。");
-    EXPECT_EQ(script::messageText(555555), expected);
-    EXPECT_EQ(script::messageText(0), expected);
-    EXPECT_EQ(script::messageText(-1), expected);
+    EXPECT_EQ(core::messageText(555555), expected);
+    EXPECT_EQ(core::messageText(0), expected);
+    EXPECT_EQ(core::messageText(-1), expected);
 }
 
 TEST(LicenseNotice, NamesEveryLinkedLibraryAndFitsTheDialog) {
     testsupport::EngineScope scope;
-    std::string notice = script::licenseNoticeUtf8();
+    std::string notice = core::licenseNoticeUtf8();
     EXPECT_EQ(notice.rfind("■ライセンスについて", 0), 0u);
     for (const char* name : {"●SDL2", "●libdeflate", "●zlib", "●Snappy", "●libpng", "●libwebp", "●GNU C++ runtime"})
         EXPECT_NE(notice.find(name), std::string::npos) << name;
     EXPECT_EQ(notice.find('%'), std::string::npos);  // it is used as a format without arguments
-    std::string text = script::messageText(script::LICENSE_NOTICE);
+    std::string text = core::messageText(core::LICENSE_NOTICE);
     EXPECT_EQ(text, cp932(notice.c_str()));
-    EXPECT_LT(script::errorDialogText(text).size(), static_cast<size_t>(script::DIALOG_TEXT_SIZE - 1))
+    EXPECT_LT(core::errorDialogText(text).size(), static_cast<size_t>(core::DIALOG_TEXT_SIZE - 1))
         << "the notice no longer fits the dialog";
     // A report of it is not cut.
     scope->errors.dialogTitle = "License Information";
-    script::reportError(script::LICENSE_NOTICE, 1);
+    core::reportError(core::LICENSE_NOTICE, 1);
     EXPECT_EQ(scope->errors.lastReportText, text);
 }
 

@@ -52,7 +52,7 @@ TEST(ResolveObjectPath, Table) {
     };
     for (const auto& c : cases) {
         std::string out = "stale";
-        int rc = script::resolveObjectPath(out, c.name, c.prefix, false);
+        int rc = core::resolveObjectPath(out, c.name, c.prefix, false);
         EXPECT_EQ(rc, c.result) << "name " << c.name << " prefix " << c.prefix;
         EXPECT_EQ(out, c.path) << "name " << c.name << " prefix " << c.prefix;
     }
@@ -64,27 +64,27 @@ TEST(ResolveObjectPath, Spaces) {
     scripttest::loadTreeMessages(scope);
     std::string out;
     // a simple name is not checked for spaces
-    EXPECT_EQ(script::resolveObjectPath(out, "a b", "W0", false), 0);
+    EXPECT_EQ(core::resolveObjectPath(out, "a b", "W0", false), 0);
     EXPECT_EQ(out, "W0/a b");
     EXPECT_EQ(scope->errors.lastReportNumber, 0);
     // with path syntax a space is refused unless allowed; the report names the working path
-    EXPECT_EQ(script::resolveObjectPath(out, "g/a b", "W0", false), -1);
+    EXPECT_EQ(core::resolveObjectPath(out, "g/a b", "W0", false), -1);
     EXPECT_EQ(scope->errors.lastReportNumber, 100242);
     EXPECT_NE(scope->errors.lastReportText.find("100242 [W0/g/a b]"), std::string::npos);
     EXPECT_EQ(scope->host.stopRequested, 1);
-    EXPECT_EQ(script::resolveObjectPath(out, "g/a b", "W0", true), 0);
+    EXPECT_EQ(core::resolveObjectPath(out, "g/a b", "W0", true), 0);
     EXPECT_EQ(out, "W0/g/a b");
-    EXPECT_EQ(script::resolveObjectPath(out, "my g/a/", "", true), 1);
+    EXPECT_EQ(core::resolveObjectPath(out, "my g/a/", "", true), 1);
     EXPECT_EQ(out, "my g/a");
 }
 
 TEST(ResolveObjectPath, OutMayBeTheName) {
     testsupport::EngineScope scope;
     std::string text = "bg";
-    EXPECT_EQ(script::resolveObjectPath(text, text, "W0", false), 0);
+    EXPECT_EQ(core::resolveObjectPath(text, text, "W0", false), 0);
     EXPECT_EQ(text, "W0/bg");
     text = "a/../b/";
-    EXPECT_EQ(script::resolveObjectPath(text, text, "W0", false), 1);
+    EXPECT_EQ(core::resolveObjectPath(text, text, "W0", false), 1);
     EXPECT_EQ(text, "W0/b");
 }
 
@@ -94,14 +94,14 @@ TEST(ResolveObjectPath, LongPathsHaveNoFixedLimit) {
     for (int i = 0; i < 500; i++) name += "seg" + std::to_string(i) + "/";
     name += "leaf";
     std::string out;
-    ASSERT_EQ(script::resolveObjectPath(out, name, "W0", false), 0);
+    ASSERT_EQ(core::resolveObjectPath(out, name, "W0", false), 0);
     EXPECT_EQ(out, "W0/" + name);
 }
 
 TEST(ObjectNameWithNumber, AppendsTheNumber) {
-    EXPECT_EQ(script::objectNameWithNumber("bg", 3), "bg.3");
-    EXPECT_EQ(script::objectNameWithNumber("bg", -12), "bg.-12");
-    EXPECT_EQ(script::objectNameWithNumber("", 0), ".0");
+    EXPECT_EQ(core::objectNameWithNumber("bg", 3), "bg.3");
+    EXPECT_EQ(core::objectNameWithNumber("bg", -12), "bg.-12");
+    EXPECT_EQ(core::objectNameWithNumber("", 0), ".0");
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "script/errors.h"
 
-namespace script {
+namespace core {
 
 namespace {
 
@@ -194,4 +194,4 @@ std::string formatMessage(std::string_view format, const ErrorArg* args, int arg
     return std::string(cutAtCharacter(out, size - 1));
 }
 
-}  // namespace script
+}  // namespace core

@@ -13,7 +13,7 @@
 
 namespace {
 
-using script::ObjectNode;
+using core::ObjectNode;
 
 int releasedPayloads = 0;
 void countRelease(ObjectNode* node) {
@@ -25,11 +25,11 @@ struct TreeTest : ::testing::Test {
     ObjectNode* root = nullptr;
     TreeTest() {
         releasedPayloads = 0;
-        root = script::createRoot("", true, 0);
+        root = core::createRoot("", true, 0);
     }
-    ~TreeTest() override { script::deleteSubtree(root); }
+    ~TreeTest() override { core::deleteSubtree(root); }
     ObjectNode* create(std::string_view path, bool group, int64_t order = 0) {
-        return script::createObject(root, path, group, order);
+        return core::createObject(root, path, group, order);
     }
     std::vector<std::string> childNames(ObjectNode* parent) {
         std::vector<std::string> names;
@@ -64,10 +64,10 @@ struct TreeTest : ::testing::Test {
 };
 
 TEST_F(TreeTest, KeysCarryTheGroupBitAndTheNameHash) {
-    uint32_t leaf = script::objectKey("bg", false);
-    uint32_t group = script::objectKey("bg", true);
-    EXPECT_EQ(leaf & script::GROUP_KEY_BIT, 0u);
-    EXPECT_EQ(group, leaf | script::GROUP_KEY_BIT);
+    uint32_t leaf = core::objectKey("bg", false);
+    uint32_t group = core::objectKey("bg", true);
+    EXPECT_EQ(leaf & core::GROUP_KEY_BIT, 0u);
+    EXPECT_EQ(group, leaf | core::GROUP_KEY_BIT);
     EXPECT_EQ(leaf, fs::murmurHash2("bg", 2) & 0x7FFFFFFFu);
 }
 
@@ -77,18 +77,18 @@ TEST_F(TreeTest, GroupAndLeafWithTheSameNameAreDistinct) {
     ASSERT_TRUE(g && l);
     EXPECT_NE(g, l);
     std::string path;
-    EXPECT_EQ(script::resolveObjectPath(path, "x/", "", false), 1);
-    EXPECT_EQ(script::findObject(root, path, script::FIND_GROUP), g);
-    EXPECT_EQ(script::resolveObjectPath(path, "x", "", false), 0);
-    EXPECT_EQ(script::findObject(root, path, script::FIND_LEAF), l);
-    EXPECT_EQ(script::findObject(root, "x", script::FIND_ANY), g);  // first in the list
+    EXPECT_EQ(core::resolveObjectPath(path, "x/", "", false), 1);
+    EXPECT_EQ(core::findObject(root, path, core::FIND_GROUP), g);
+    EXPECT_EQ(core::resolveObjectPath(path, "x", "", false), 0);
+    EXPECT_EQ(core::findObject(root, path, core::FIND_LEAF), l);
+    EXPECT_EQ(core::findObject(root, "x", core::FIND_ANY), g);  // first in the list
     ObjectNode* inner = create("x/y", false);
     EXPECT_EQ(inner->parent, g);
-    EXPECT_EQ(script::findObject(root, "x/y", script::FIND_LEAF), inner);
-    EXPECT_EQ(script::findObject(root, "x/y", script::FIND_GROUP), nullptr);
-    EXPECT_EQ(script::findObject(root, "x/z", script::FIND_LEAF), nullptr);
-    EXPECT_EQ(script::findObject(root, "", script::FIND_ANY), nullptr);
-    EXPECT_EQ(script::findObject(nullptr, "x", script::FIND_ANY), nullptr);
+    EXPECT_EQ(core::findObject(root, "x/y", core::FIND_LEAF), inner);
+    EXPECT_EQ(core::findObject(root, "x/y", core::FIND_GROUP), nullptr);
+    EXPECT_EQ(core::findObject(root, "x/z", core::FIND_LEAF), nullptr);
+    EXPECT_EQ(core::findObject(root, "", core::FIND_ANY), nullptr);
+    EXPECT_EQ(core::findObject(nullptr, "x", core::FIND_ANY), nullptr);
     expectConsistent(root);
 }
 
@@ -100,7 +100,7 @@ TEST_F(TreeTest, NamesWithTwoByteCharactersAreSegments) {
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->parent, g);
     EXPECT_EQ(l->name, "\x82\xa0");
-    EXPECT_EQ(script::findObject(root, "\x83//\x82\xa0", script::FIND_LEAF), l);
+    EXPECT_EQ(core::findObject(root, "\x83//\x82\xa0", core::FIND_LEAF), l);
 }
 
 TEST_F(TreeTest, CreationUnderAMissingGroupReports100230WithTheSegment) {
@@ -110,7 +110,7 @@ TEST_F(TreeTest, CreationUnderAMissingGroupReports100230WithTheSegment) {
     EXPECT_EQ(scope->errors.lastReportNumber, 100230);
     EXPECT_NE(scope->errors.lastReportText.find("100230 [a]"), std::string::npos);
     EXPECT_EQ(scope->host.stopRequested, 1);
-    EXPECT_EQ(script::findObject(root, "W0/a", script::FIND_ANY), nullptr);  // never created on the way
+    EXPECT_EQ(core::findObject(root, "W0/a", core::FIND_ANY), nullptr);  // never created on the way
     // a leaf does not serve as a group
     scope->host.stopRequested = 0;
     ASSERT_NE(create("W0/leaf", false), nullptr);
@@ -122,12 +122,12 @@ TEST_F(TreeTest, CreationWithoutAPathReports900020) {
     EXPECT_EQ(create("", false), nullptr);
     EXPECT_EQ(scope->errors.lastReportNumber, 900020);
     EXPECT_EQ(scope->host.stopRequested, 1);
-    EXPECT_EQ(script::createObject(root, std::string_view(), false, 0), nullptr);
+    EXPECT_EQ(core::createObject(root, std::string_view(), false, 0), nullptr);
     EXPECT_EQ(scope->errors.lastReportNumber, 900020);
     // the resolved empty path behaves the same
     std::string path;
-    ASSERT_EQ(script::resolveObjectPath(path, ":/", "W0", false), 0);
-    EXPECT_EQ(script::findObject(root, path, script::FIND_ANY), nullptr);
+    ASSERT_EQ(core::resolveObjectPath(path, ":/", "W0", false), 0);
+    EXPECT_EQ(core::findObject(root, path, core::FIND_ANY), nullptr);
     scope->errors.lastReportNumber = 0;
     EXPECT_EQ(create(path, false), nullptr);
     EXPECT_EQ(scope->errors.lastReportNumber, 900020);
@@ -141,21 +141,21 @@ TEST_F(TreeTest, EqualOrdersKeepCreationOrderAndReorderMoves) {
     ObjectNode* n = create("p/new", false, 5);
     ASSERT_TRUE(a && b && c && n);
     EXPECT_EQ(childNames(p), (std::vector<std::string>{"a", "b", "c", "new"}));
-    script::setObjectOrder(n, 0);
+    core::setObjectOrder(n, 0);
     EXPECT_EQ(childNames(p), (std::vector<std::string>{"new", "a", "b", "c"}));
-    EXPECT_EQ(script::childAt(p, 1), n);
-    EXPECT_EQ(script::childAt(p, 4), c);
-    EXPECT_EQ(script::childAt(p, 0), nullptr);
-    EXPECT_EQ(script::childAt(p, 5), nullptr);
-    script::setObjectOrder(a, 5);            // to the end of the equal run
+    EXPECT_EQ(core::childAt(p, 1), n);
+    EXPECT_EQ(core::childAt(p, 4), c);
+    EXPECT_EQ(core::childAt(p, 0), nullptr);
+    EXPECT_EQ(core::childAt(p, 5), nullptr);
+    core::setObjectOrder(a, 5);            // to the end of the equal run
     EXPECT_EQ(childNames(p), (std::vector<std::string>{"new", "b", "c", "a"}));
-    script::setObjectOrder(b, -9000000000LL);
+    core::setObjectOrder(b, -9000000000LL);
     EXPECT_EQ(childNames(p), (std::vector<std::string>{"b", "new", "c", "a"}));
     ObjectNode* mid = create("p/mid", false, 3);
     EXPECT_EQ(childNames(p), (std::vector<std::string>{"b", "new", "mid", "c", "a"}));
-    EXPECT_EQ(script::findObject(root, "p/mid", script::FIND_LEAF), mid);
+    EXPECT_EQ(core::findObject(root, "p/mid", core::FIND_LEAF), mid);
     expectConsistent(p);
-    script::setObjectOrder(root, 7);         // no parent: left alone
+    core::setObjectOrder(root, 7);         // no parent: left alone
     EXPECT_EQ(root->order, 0);
 }
 
@@ -163,15 +163,15 @@ TEST_F(TreeTest, DetachKeepsTheSubtreeAllocated) {
     ObjectNode* g = create("g", true);
     ObjectNode* l = create("g/l", false);
     create("h", false);
-    script::detachObject(g);
+    core::detachObject(g);
     EXPECT_EQ(g->parent, nullptr);
     EXPECT_EQ(g->nextSibling, nullptr);
-    EXPECT_EQ(script::findObject(root, "g/l", script::FIND_LEAF), nullptr);
-    EXPECT_EQ(script::findObject(g, "l", script::FIND_LEAF), l);
+    EXPECT_EQ(core::findObject(root, "g/l", core::FIND_LEAF), nullptr);
+    EXPECT_EQ(core::findObject(g, "l", core::FIND_LEAF), l);
     expectConsistent(root);
     EXPECT_EQ(root->childCount, 1);
-    script::detachObject(g);                 // twice is harmless
-    script::deleteSubtree(g);
+    core::detachObject(g);                 // twice is harmless
+    core::deleteSubtree(g);
 }
 
 // Creates `count` leaves under one group in shuffled order (orders id % orderKinds), finds every
@@ -190,20 +190,20 @@ void manyChildren(TreeTest& t, int count, int orderKinds) {
     t.expectConsistent(p);
     EXPECT_GE(p->index->keys.size(), static_cast<size_t>(count));
     for (int i = 0; i < count; i++)
-        ASSERT_EQ(script::findObject(t.root, "many/obj" + std::to_string(i), script::FIND_LEAF), nodes[static_cast<size_t>(i)]) << i;
+        ASSERT_EQ(core::findObject(t.root, "many/obj" + std::to_string(i), core::FIND_LEAF), nodes[static_cast<size_t>(i)]) << i;
     std::shuffle(ids.begin(), ids.end(), rng);
     for (size_t k = 0; k < ids.size(); k++) {
         int id = ids[k];
-        script::detachObject(nodes[static_cast<size_t>(id)]);
+        core::detachObject(nodes[static_cast<size_t>(id)]);
         if (k % 997 == 0) {
-            ASSERT_EQ(script::findObject(t.root, "many/obj" + std::to_string(id), script::FIND_LEAF), nullptr);
+            ASSERT_EQ(core::findObject(t.root, "many/obj" + std::to_string(id), core::FIND_LEAF), nullptr);
             int other = ids[ids.size() - 1 - k];
             if (k < ids.size() / 2) {
-                ASSERT_EQ(script::findObject(t.root, "many/obj" + std::to_string(other), script::FIND_LEAF),
+                ASSERT_EQ(core::findObject(t.root, "many/obj" + std::to_string(other), core::FIND_LEAF),
                           nodes[static_cast<size_t>(other)]);
             }
         }
-        script::deleteSubtree(nodes[static_cast<size_t>(id)]);
+        core::deleteSubtree(nodes[static_cast<size_t>(id)]);
     }
     t.expectConsistent(p);
     EXPECT_EQ(p->childCount, 0);
@@ -232,10 +232,10 @@ TEST_F(TreeTest, DeleteReleasesEveryPayloadOnce) {
     g->payload = &marker;
     g->release = countRelease;
     ObjectNode* keep = create("keep", false);
-    script::deleteSubtree(g);
+    core::deleteSubtree(g);
     EXPECT_EQ(releasedPayloads, 6);
-    EXPECT_EQ(script::findObject(root, "g", script::FIND_GROUP), nullptr);
-    EXPECT_EQ(script::findObject(root, "keep", script::FIND_LEAF), keep);
+    EXPECT_EQ(core::findObject(root, "g", core::FIND_GROUP), nullptr);
+    EXPECT_EQ(core::findObject(root, "keep", core::FIND_LEAF), keep);
     expectConsistent(root);
 }
 
@@ -244,7 +244,7 @@ ObjectNode* lookupParent = nullptr;
 void lookupWhileReleasing(ObjectNode* node) {
     releasedPayloads++;
     if (lookupParent) {
-        EXPECT_EQ(script::findObject(lookupParent, "a", script::FIND_LEAF), nullptr);
+        EXPECT_EQ(core::findObject(lookupParent, "a", core::FIND_LEAF), nullptr);
     }
 }
 
@@ -252,23 +252,23 @@ TEST_F(TreeTest, ReleaseRoutinesNeverMeetFreedSiblings) {
     ObjectNode* g = create("g", true);
     for (const char* name : {"g/a", "g/b", "g/c"}) create(name, false)->release = lookupWhileReleasing;
     lookupParent = g;
-    script::deleteSubtree(g);
+    core::deleteSubtree(g);
     lookupParent = nullptr;
     EXPECT_EQ(releasedPayloads, 3);
 }
 
 void* deleteChain(void* chain) {
-    script::deleteSubtree(static_cast<ObjectNode*>(chain));
+    core::deleteSubtree(static_cast<ObjectNode*>(chain));
     return nullptr;
 }
 
 TEST_F(TreeTest, DeepNestingIsDeletedWithoutDeepRecursion) {
     // 20000 nested groups, deleted on a thread with a 128 KiB stack: recursion would overflow it.
     constexpr int DEPTH = 20000;
-    ObjectNode* top = script::createRoot("top", true, 0);
+    ObjectNode* top = core::createRoot("top", true, 0);
     ObjectNode* current = top;
     for (int i = 0; i < DEPTH; i++) {
-        current = script::createObject(current, "g", true, 0);
+        current = core::createObject(current, "g", true, 0);
         ASSERT_NE(current, nullptr);
         current->payload = current;
         current->release = countRelease;
@@ -285,11 +285,11 @@ TEST_F(TreeTest, DeepNestingIsDeletedWithoutDeepRecursion) {
 
 TEST(Trees, StartUpTreesAndPrefixes) {
     testsupport::EngineScope scope;
-    script::TreeState& t = scope->trees;
-    ASSERT_EQ(script::createTrees(t), 0);
+    core::TreeState& t = scope->trees;
+    ASSERT_EQ(core::createTrees(t), 0);
     const char* prefixes[] = {"W0", "", "S0", "M0"};
     const int64_t orders[] = {1, 100, 1, 0};
-    for (int k = 0; k < script::TREE_COUNT; k++) {
+    for (int k = 0; k < core::TREE_COUNT; k++) {
         ObjectNode* r = t.roots[k];
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->parent, nullptr);
@@ -301,23 +301,23 @@ TEST(Trees, StartUpTreesAndPrefixes) {
         EXPECT_EQ(r->childCount, 1);
         EXPECT_TRUE(first->isGroup);
         EXPECT_EQ(first->name, prefixes[k]);
-        if (k != script::TASK_TREE) {
-            EXPECT_EQ(script::findObject(r, prefixes[k], script::FIND_GROUP), first);
+        if (k != core::TASK_TREE) {
+            EXPECT_EQ(core::findObject(r, prefixes[k], core::FIND_GROUP), first);
         }
         EXPECT_EQ(first->order, orders[k]);
         EXPECT_EQ(first->payload, nullptr);
     }
-    ObjectNode* system = script::findObject(t.roots[script::TASK_TREE], "/SYSTEM", script::FIND_LEAF);
+    ObjectNode* system = core::findObject(t.roots[core::TASK_TREE], "/SYSTEM", core::FIND_LEAF);
     ASSERT_NE(system, nullptr);
     EXPECT_TRUE(system->isProtected);
     EXPECT_EQ(system->order, 100);
     std::string path;
-    ASSERT_EQ(script::resolveObjectPath(path, "bg", t.prefixes[script::CG_TREE], false), 0);
-    EXPECT_NE(script::createObject(t.roots[script::CG_TREE], path, false, 0), nullptr);
+    ASSERT_EQ(core::resolveObjectPath(path, "bg", t.prefixes[core::CG_TREE], false), 0);
+    EXPECT_NE(core::createObject(t.roots[core::CG_TREE], path, false, 0), nullptr);
     // created again: the old trees are freed first (sanitizer builds see leaks)
-    ASSERT_EQ(script::createTrees(t), 0);
-    EXPECT_EQ(script::findObject(t.roots[script::CG_TREE], "W0/bg", script::FIND_LEAF), nullptr);
-    script::destroyTrees(t);
+    ASSERT_EQ(core::createTrees(t), 0);
+    EXPECT_EQ(core::findObject(t.roots[core::CG_TREE], "W0/bg", core::FIND_LEAF), nullptr);
+    core::destroyTrees(t);
     for (ObjectNode* r : t.roots) EXPECT_EQ(r, nullptr);
 }
 

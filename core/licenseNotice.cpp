@@ -1,9 +1,9 @@
 // Text 100000: the notices of the libraries this build links, shown by "/info" and when the
 // compiler is missing. One section per library ("●" + name, license, copyright line, web address);
 // a library that gets linked adds its section here.
-#include "script/errors.h"
+#include "core/errors.h"
 
-namespace script {
+namespace core {
 
 namespace {
 
@@ -51,4 +51,4 @@ constexpr char LICENSE_NOTICE_TEXT[] =
 
 const char* licenseNoticeUtf8() { return LICENSE_NOTICE_TEXT; }
 
-}  // namespace script
+}  // namespace core

@@ -1,17 +1,17 @@
 // Creation and the current-engine accessor.
-#include "host/engine.h"
+#include "core/engine.h"
 
 #include <cassert>
 
 #include "script/commandSets.h"
 
-namespace host {
+namespace core {
 
 constinit Engine* currentEngine = nullptr;
 
 Engine* createEngine() {
     Engine* e = new Engine();
-    script::initErrorState(e->errors);
+    initErrorState(e->errors);
     script::registerScriptCommands(e->commands.handlers);
     return e;
 }
@@ -19,7 +19,7 @@ Engine* createEngine() {
 void destroyEngine(Engine* e) {
     if (!e) return;
     if (currentEngine == e) currentEngine = nullptr;
-    script::destroyTrees(e->trees);
+    destroyTrees(e->trees);
     fs::releaseFileSources(e->fs);
     platform::closeBackend(e->platform);
     delete e;
@@ -29,4 +29,4 @@ void makeCurrent(Engine* e) { currentEngine = e; }
 
 bool hasEngine() { return currentEngine != nullptr; }
 
-}  // namespace host
+}  // namespace core

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "script/errors.h"
+#include "core/errors.h"
 
 namespace {
 
-using script::ErrorArg;
+using core::ErrorArg;
 
-std::string format(std::string_view f, const std::vector<ErrorArg>& args, size_t size = script::MESSAGE_BUFFER_SIZE) {
-    return script::formatMessage(f, args.data(), static_cast<int>(args.size()), size);
+std::string format(std::string_view f, const std::vector<ErrorArg>& args, size_t size = core::MESSAGE_BUFFER_SIZE) {
+    return core::formatMessage(f, args.data(), static_cast<int>(args.size()), size);
 }
 
 struct FormatCase {
@@ -73,15 +73,15 @@ TEST(FormatMessage, TwoByteCharactersAreKeptWhole) {
 }
 
 TEST(FormatMessage, WidthsAndPrecisionsAreBounded) {
-    EXPECT_EQ(format("%5000d", {1}, 100000).size(), static_cast<size_t>(script::MAX_FORMAT_WIDTH));
-    EXPECT_EQ(format("%99999999999999999999999d", {1}, 100000).size(), static_cast<size_t>(script::MAX_FORMAT_WIDTH));
-    EXPECT_EQ(format("%.5000d", {1}, 100000).size(), static_cast<size_t>(script::MAX_FORMAT_WIDTH));
-    EXPECT_EQ(format("%.5000f", {1e308}, 100000).size(), 309u + 1u + script::MAX_FORMAT_WIDTH);
-    EXPECT_EQ(format("%-3000s|", {"a"}, 100000).size(), script::MAX_FORMAT_WIDTH + 1u);
+    EXPECT_EQ(format("%5000d", {1}, 100000).size(), static_cast<size_t>(core::MAX_FORMAT_WIDTH));
+    EXPECT_EQ(format("%99999999999999999999999d", {1}, 100000).size(), static_cast<size_t>(core::MAX_FORMAT_WIDTH));
+    EXPECT_EQ(format("%.5000d", {1}, 100000).size(), static_cast<size_t>(core::MAX_FORMAT_WIDTH));
+    EXPECT_EQ(format("%.5000f", {1e308}, 100000).size(), 309u + 1u + core::MAX_FORMAT_WIDTH);
+    EXPECT_EQ(format("%-3000s|", {"a"}, 100000).size(), core::MAX_FORMAT_WIDTH + 1u);
     // the result never exceeds size - 1
     std::string many(2000, 'x');
-    EXPECT_EQ(format("%s%s%s", {many, many, many}).size(), script::MESSAGE_BUFFER_SIZE - 1u);
-    EXPECT_EQ(format("%1024d%1024d", {1, 2}).size(), script::MESSAGE_BUFFER_SIZE - 1u);
+    EXPECT_EQ(format("%s%s%s", {many, many, many}).size(), core::MESSAGE_BUFFER_SIZE - 1u);
+    EXPECT_EQ(format("%1024d%1024d", {1, 2}).size(), core::MESSAGE_BUFFER_SIZE - 1u);
     EXPECT_EQ(format("abc", {}, 0), "");
     EXPECT_EQ(format("abc", {}, 1), "");
 }
@@ -122,7 +122,7 @@ TEST(CutAtCharacter, Boundaries) {
         {"\x82\xa0", 1, ""},
         {"", 0, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(script::cutAtCharacter(c.text, c.max), c.expected) << c.text << " " << c.max;
+    for (const auto& c : cases) EXPECT_EQ(core::cutAtCharacter(c.text, c.max), c.expected) << c.text << " " << c.max;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cassert>
 
+#include "core/errors.h"
+#include "core/objectTree.h"
 #include "devtools/devtools.h"
 #include "fs/fs.h"
 #include "gfx/gfx.h"
@@ -11,23 +13,21 @@
 #include "persist/userConfig.h"
 #include "platform/platform.h"
 #include "script/commands.h"
-#include "script/errors.h"
 #include "script/eval.h"
-#include "script/objectTree.h"
 #include "script/runtime.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
 #include "script/variables.h"
 
-namespace host {
+namespace core {
 
 struct Engine {
     platform::Context platform;             // backend, clock, headless answers
     HostState host;                         // window records, frame pacing, start mode
     persist::ConfigState config;            // user configuration and save folder
     fs::FsState fs;                         // file sources and memory cache
-    script::ErrorState errors;              // message texts and the error dialog state
-    script::TreeState trees;                // the named object trees
+    ErrorState errors;              // message texts and the error dialog state
+    TreeState trees;                // the named object trees
     // ---- script runtime: loaded at start-up and kept for the run
     script::CommandState commands;          // command definitions and the handler table
     script::ScriptState scripts;            // script list, labels, loaded scripts, runtime configuration
@@ -55,4 +55,4 @@ inline Engine& engine() {
     return *currentEngine;
 }
 
-}  // namespace host
+}  // namespace core

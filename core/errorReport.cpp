@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <string>
 
+#include "core/engine.h"
+#include "core/errors.h"
 #include "fs/fs.h"
-#include "host/engine.h"
 #include "platform/platform.h"
-#include "script/errors.h"
 
-namespace script {
+namespace core {
 
 namespace {
 
 // Shows the error dialog; "Edit" runs the edit hook and the dialog comes back until "Exit".
 void showErrorDialog(ErrorState& st, const std::string& text) {
-    host::Engine& e = host::engine();
+    core::Engine& e = core::engine();
     if (st.showCursorHook) st.showCursorHook();
     std::string title = platform::toUtf8(st.dialogTitle, MESSAGE_CODE_PAGE);
     std::string body = platform::toUtf8(errorDialogText(text), MESSAGE_CODE_PAGE);
@@ -32,8 +32,8 @@ void showErrorDialog(ErrorState& st, const std::string& text) {
 // arguments nor the file name are read as a format. The stop flag is only ever set here, never
 // cleared; the first stopping and the first non-stopping report each show the dialog once.
 int reportErrorArgs(int number, int stop, bool withLocation, const ErrorArg* args, int argCount) {
-    if (!host::hasEngine()) return -1;
-    host::Engine& e = host::engine();
+    if (!core::hasEngine()) return -1;
+    core::Engine& e = core::engine();
     ErrorState& st = e.errors;
     st.lastErrorFile = nullptr;
     st.lastErrorLine = 1;
@@ -103,18 +103,18 @@ std::string errorDialogText(std::string_view text) {
 }
 
 bool errorEditEnabled() {
-    if (!host::hasEngine()) return false;
-    const ErrorState& st = host::engine().errors;
+    if (!core::hasEngine()) return false;
+    const ErrorState& st = core::engine().errors;
     return st.editHook && st.lastErrorFile;
 }
 
 int showSystemMessageArgs(const char* caption, const char* format, const ErrorArg* args, int argCount) {
-    if (!host::hasEngine()) return -1;
-    host::Engine& e = host::engine();
+    if (!core::hasEngine()) return -1;
+    core::Engine& e = core::engine();
     std::string text = formatMessage(format ? format : "", args, argCount, MESSAGE_BUFFER_SIZE);
     platform::messageBox(e.platform, platform::toUtf8(caption ? caption : "", MESSAGE_CODE_PAGE),
                          platform::toUtf8(text, MESSAGE_CODE_PAGE), platform::Buttons::OK);
     return 0;
 }
 
-}  // namespace script
+}  // namespace core

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace script {
+namespace core {
 
 constexpr int INITIAL_CHILD_INDEX = 16;     // index entries allocated with a parent's first child; doubles when full
 constexpr uint32_t GROUP_KEY_BIT = 0x80000000u;  // key bit of a group
@@ -71,4 +71,4 @@ void deleteSubtree(ObjectNode* node);                            // frees the no
 ObjectNode* childAt(ObjectNode* node, int k);                    // k-th child in list order, 1-based
 uint32_t objectKey(std::string_view name, bool isGroup);
 
-}  // namespace script
+}  // namespace core

@@ -1,0 +1,132 @@
+// State of the host that every subsystem may read: the four window records, the command-line
+// options, frame pacing and the flags shared with other threads. The host fills it; the engine
+// aggregate owns it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace core {
+
+struct ObjectNode;
+
+constexpr int MAX_WINDOWS = platform::MAX_WINDOWS;   // window records, windows[0..3]
+constexpr int MAX_FRAME_WIDTH = 8192;                 // widest software frame buffer
+constexpr int DEFAULT_FRAME_RATE = 60;                // frames per second
+constexpr int MAX_LATENESS_MS = 249;                  // lateness above this is forgiven at once
+constexpr uint8_t OS_VERSION_CODE = 255;              // "any other system": never refused, no old-system paths
+
+enum CloseMode : uint8_t { CLOSE_REPORT = 0, CLOSE_CONFIRM = 1, CLOSE_STOP = 2, CLOSE_SYSTEM = 3 };
+
+// One game window. Window 0 is the main window; 1..3 are opened by window commands.
+struct WindowRecord {
+    uint32_t index = 0;                     // 0..3, the record's own position
+    int32_t width = 0, height = 0;          // logical client size in pixels
+    uint8_t showAtStart = 0;                // show at the end of the first frame step
+    uint8_t closeMode = 0;                  // CloseMode
+    uint8_t maximizable = 0;                // system-menu maximise maximises
+    uint8_t minimizable = 0;                // system-menu minimise minimises
+    ObjectNode* rootCg = nullptr;   // root CG object of the window
+    void* presentTarget = nullptr;          // composition target
+    std::string caption;                    // window text, code-page bytes
+    uint8_t composedThisFrame = 0;
+    bool open = false;                      // the slot is open (the window exists or is being made)
+    uint8_t active = 0;                     // active and not minimised
+    int32_t mouseX = 0, mouseY = 0;         // cursor in logical client coordinates
+    uint8_t mouseOutsideImage = 0;
+    uint8_t mouseOutsideWindow = 0;
+    uint8_t wakeOnMove = 0, wakeOnButton = 0, wakeOnWheel = 0;
+    uint8_t cursorHideArmed = 0;
+    uint32_t cursorArmedSince = 0;          // ms
+};
+
+// What the command line asked for.
+struct StartOptions {
+    std::string gameFolder;                 // --game DIR (empty: beside the executable, else the current folder)
+    bool headless = false;                  // --headless
+    bool virtualClock = false;              // --virtual-clock
+    int64_t frameLimit = -1;                // --frames N, -1 = no limit
+    std::vector<std::pair<uint64_t, std::string>> frameDumps;  // --dump-frame N=FILE.png; a written one leaves
+    std::string inputFile;                  // --input FILE
+    std::string audioOut;                   // --audio-out FILE.wav
+    std::vector<std::string> answers;       // --answer TEXT (repeatable)
+    std::vector<std::string> gameArgs;      // the remaining arguments ("/ztcfg", "/info", screen-saver options)
+    std::vector<std::string> originalArgs;  // every argument after the program name, for a restart
+};
+
+struct HostState {
+    // ---- for the whole run
+    WindowRecord windows[MAX_WINDOWS];
+    StartOptions options;
+    std::string modulePath;                 // full path of the executable
+    std::string gameFolder;                 // absolute, ends with '/'
+    std::string instanceName;               // modulePath with '/' turned into ':'; the instance lock name
+    std::string folderInstanceName;         // gameFolder transformed the same way
+    uint8_t osVersionCode = OS_VERSION_CODE;
+    uint8_t screenSaverBuild = 0;
+    uint8_t renderWorkerCount = 1;          // pixel worker threads
+    uint8_t gameFolderReadOnly = 0;         // system variable 9
+    uint32_t scriptKey = 0;                 // CRC-32 of the game identifier, most significant byte first
+    std::string gameId;                     // the game identifier behind the script key
+    platform::ScreenInfo screen;            // refreshRate -1 below 60
+    int32_t gameWidth = 800, gameHeight = 600;  // configured game size (the runtime configuration sets it)
+    std::string gameTitle = "ZETHRA";       // configured window title, code-page bytes
+    uint8_t appendedPackMode = 0;           // running from a pack appended to the executable
+    std::vector<uint8_t> previewBitmap;     // screen-saver preview (a BMP file), when the build has one
+    uint32_t startTimeStamp[8] = {};        // local time at start-up: year, month, weekday, day, hour, minute, second, ms
+    int displayWidth = 0, displayHeight = 0;  // window 0's display size
+    std::vector<uint8_t> frameBuffer;       // window 0's software frame (B,G,R,A)
+    platform::InstanceLock startupLock;     // "zethra1", held only while starting
+    platform::InstanceLock instanceLock;    // named after the executable
+    platform::InstanceLock folderLock;      // named after the game folder
+    bool tablesBuilt = false;               // lookup tables are built once per process
+    int exitCode = 0;
+
+    // ---- flags shared with other threads
+    std::atomic<uint8_t> stopRequested{0};  // the frame step ends at once and the program closes
+    std::atomic<uint8_t> restartOnExit{0};  // start the executable again after shutting down
+    std::atomic<uint8_t> pausedInactive{0}; // the script world is paused while window 0 is inactive
+    std::atomic<bool> running{false};       // the main loop runs
+    std::atomic<bool> frameThreadSleeping{false};  // threaded mode: the frame thread sleeps in pacing
+    std::atomic<bool> frameThreadEnded{false};
+    std::recursive_mutex engineLock;        // pause state, game timers, sound-thread state
+    std::mutex frameMutex;                  // threaded mode: held by the frame thread except while it sleeps
+    std::thread frameThread;
+
+    // ---- switches
+    uint8_t runWhileInactive = 1;           // never pause
+    uint8_t threadedFrameLoop = 0;          // run frame steps on a thread of their own
+    uint8_t closeRunningCopy = 0;           // a second start asks the first to close
+    uint8_t frameFrozen = 0;                // a modal confirmation is open
+    uint8_t closeRequested = 0;             // close command with close mode 0 (read by scripts)
+    uint8_t minimizeRequest = 0;            // window number + 1 (system variable 118)
+    uint8_t maximizeRequest = 0;            // window number + 1 (system variable 117)
+    uint8_t captionDoubleClicked = 0;       // window number + 1 (system variable 120)
+    uint32_t pendingWindowMenuCommand = 0;  // 30001 after "Restore to Default Size" (variable 132)
+    uint32_t pauseStartTime = 0;            // ms, when the pause began
+    uint32_t pausedTotal = 0;               // ms paused in all (added to running game timers)
+
+    // ---- frame pacing (per frame)
+    int32_t frameRate = DEFAULT_FRAME_RATE;
+    int32_t frameSkipEnabled = 1;
+    uint32_t framePeriodFixed = 0;          // 16.16 period plus the carried fraction
+    uint32_t lastFrameTime = 0;             // ms at which the current frame was due
+    uint32_t frameTime = 0;                 // ms, time stamp of the current frame
+    uint8_t skipRenderNextFrame = 0;
+    uint64_t frameCounter = 0;
+    uint64_t schedulerPassCounter = 0;
+    bool firstFrameShown = false;
+    bool quitPosted = false;                // the main loop ends after this pass
+    uint32_t lastPeriodMs = 0;              // whole milliseconds of the last frame period (for tests)
+    uint32_t framesThisSecond = 0;          // frame statistics: frames of the current statistics second
+    uint32_t framesLastSecond = 0;          // frames of the previous one
+    uint32_t statisticsSecondStart = 0;     // ms, when the current statistics second began
+};
+
+}  // namespace core
