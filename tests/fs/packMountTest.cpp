@@ -54,14 +54,22 @@ TEST(PackMount, UpdatePacksReplaceEarlierEntriesInOrder) {
     // an update pack in pac replaces the game folder's one of the same number
     scope.dir.write("update7.zpf", makePack({{"c.txt", "hidden"}}));
     scope.dir.write("pac/update7.zpf", makePack({{"d.txt", "update7 d"}}));
+    // the first and the last number
+    scope.dir.write("update1.zpf", makePack({{"b.txt", "update1 b"}, {"e.txt", "update1 e"}}));
+    scope.dir.write("update9.zpf", makePack({{"d.txt", "update9 d"}, {"f.txt", "update9 f"}}));
     ASSERT_EQ(mount(scope), 0) << scope->errors.lastReportText;
     EXPECT_EQ(load(scope.engine, "a.txt"), "update5 a");
     EXPECT_EQ(load(scope.engine, "b.txt"), "update2 b");
     EXPECT_EQ(load(scope.engine, "c.txt"), "main c");
-    EXPECT_EQ(load(scope.engine, "d.txt"), "update7 d");
-    ASSERT_EQ(scope->fs.packs.packs.size(), 4u);
-    EXPECT_EQ(scope->fs.packs.packs[1].path, ".\\update2.zpf");
-    EXPECT_EQ(scope->fs.packs.packs[2].path, ".\\pac\\update5.zpf");
+    EXPECT_EQ(load(scope.engine, "d.txt"), "update9 d");
+    EXPECT_EQ(load(scope.engine, "e.txt"), "update1 e");
+    EXPECT_EQ(load(scope.engine, "f.txt"), "update9 f");
+    ASSERT_EQ(scope->fs.packs.packs.size(), 6u);
+    EXPECT_EQ(scope->fs.packs.packs[1].path, ".\\update1.zpf");
+    EXPECT_EQ(scope->fs.packs.packs[2].path, ".\\update2.zpf");
+    EXPECT_EQ(scope->fs.packs.packs[3].path, ".\\pac\\update5.zpf");
+    EXPECT_EQ(scope->fs.packs.packs[4].path, ".\\pac\\update7.zpf");
+    EXPECT_EQ(scope->fs.packs.packs[5].path, ".\\update9.zpf");
 }
 
 TEST(PackMount, SameNameInTwoMainPacksIsError104150) {

@@ -50,6 +50,7 @@ TEST(FramePacing, LatenessDecidesTheSkip) {
     // period of the first frame at 60 fps is 16 ms
     const Case cases[] = {
         {0, 1, 0, 16},    {10, 1, 0, 6},   {16, 1, 0, 0},  {47, 1, 0, 0},  // 31 ms late: below 3 periods
+        {48, 1, 0, 0},    {63, 1, 0, 0},                                    // exactly 2 periods; 1 ms short of 3
         {64, 1, 1, 0},    {64, 0, 0, 0},                                    // 48 ms late: 3 periods
         {265, 1, 1, 0},   {266, 1, 0, 0},                                   // above 249 ms late is forgiven
     };

@@ -72,6 +72,18 @@ int closeCounts(int fd) {
     return ::close(fd);
 }
 
+// The syncs and the rename in the order they were made; fsync names what the descriptor is.
+constinit std::string* syncLog = nullptr;
+int fsyncRecords(int fd) {
+    struct stat st{};
+    if (syncLog) *syncLog += ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync folder;" : "fsync file;";
+    return ::fsync(fd);
+}
+int renameRecords(const char* from, const char* to) {
+    if (syncLog) *syncLog += "rename;";
+    return ::rename(from, to);
+}
+
 class FilesTest : public platformtest::SysCallsFixture {
 protected:
     testsupport::TempDir dir;
@@ -207,6 +219,18 @@ TEST_F(FilesTest, WriteFileAtomicCreatesAndReplaces) {
     ASSERT_EQ(platform::writeFileAtomic(path, nullptr, 0), 0);
     EXPECT_EQ(testsupport::readFile(path), "");
     EXPECT_EQ(names(), std::vector<std::string>{"save.dat"});
+}
+
+TEST_F(FilesTest, WriteFileAtomicSyncsTheFileThenRenamesThenSyncsTheFolder) {
+    // the data is durable before the new name points at it; the new name is durable after
+    std::string log;
+    syncLog = &log;
+    sys.fsync = fsyncRecords;
+    sys.rename = renameRecords;
+    EXPECT_EQ(platform::writeFileAtomic(dir.file("save.dat"), "data", 4), 0);
+    syncLog = nullptr;
+    EXPECT_EQ(log, "fsync file;rename;fsync folder;");
+    EXPECT_EQ(testsupport::readFile(dir.file("save.dat")), "data");
 }
 
 TEST_F(FilesTest, WriteFileAtomicFailuresKeepTheOldFileAndLeaveNoTempFile) {
