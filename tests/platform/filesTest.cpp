@@ -209,6 +209,21 @@ TEST_F(FilesTest, FileClosesOnceWhenMoved) {
     EXPECT_EQ(callCount, 2);
 }
 
+TEST_F(FilesTest, AFifoWithoutAWriterNeitherHangsTheOpenNorTheRead) {
+    // run on this thread: an open or a read that blocked would hang the test until its timeout
+    std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    platform::Buffer data;
+    size_t size = 7;
+    EXPECT_EQ(platform::readWholeFile(fifo, data, size, 100), -EINVAL);   // not a regular file
+    EXPECT_EQ(size, 0u);
+    platform::File file;
+    ASSERT_EQ(platform::openRead(fifo, file), 0);
+    char buffer[16];
+    EXPECT_EQ(platform::readFull(file, buffer, sizeof buffer), 0);         // no writer: at its end
+    EXPECT_EQ(platform::pathKind(fifo), platform::PathKind::FILE);
+}
+
 TEST_F(FilesTest, WriteFileAtomicCreatesAndReplaces) {
     std::string path = dir.file("save.dat");
     ASSERT_EQ(platform::writeFileAtomic(path, "first", 5), 0);
