@@ -374,7 +374,12 @@ TEST(Webp, CorruptFilesNeverCrash) {
                 bad[i] ^= flip;
                 Bytes pixels;
                 int w = 0, h = 0;
-                decodeWebp(bad, pixels, w, h);
+                int rc = decodeWebp(bad, pixels, w, h);
+                // the container's tags are checked; past them the bit stream has no check sum, so a
+                // changed byte may decode to other pixels (this part only runs for the sanitizers)
+                if (i < 4 || (i >= 8 && i < 12)) {
+                    EXPECT_EQ(rc, 0) << "byte " << i;
+                }
             }
         }
     }
