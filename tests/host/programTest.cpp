@@ -1,5 +1,5 @@
 // The zethra program run as a process, headless: exit codes, error lines, frame dumps, /info and
-// the instance guard.
+// the instance guards, games that run side by side, the scripted close and the restart.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
