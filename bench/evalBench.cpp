@@ -35,24 +35,16 @@ int main() {
     core::makeCurrent(e);
     if (script::allocateVariableTable(2000) < 0) return 1;
 
-    // a = 7 (integer), b = 3 x 4 integers, name = "world"
-    script::VariableRecord& a = e->variables.records[1000];
-    a.varType = script::VAR_INT;
-    a.elementCount = 1;
-    a.intElements.reset(new int64_t[1]{7});
-    script::VariableRecord& b = e->variables.records[1001];
-    b.varType = script::VAR_INT;
-    b.dimCount = 2;
-    b.dims[0] = 3;
-    b.dims[1] = 4;
-    b.elementCount = 12;
-    b.intElements.reset(new int64_t[12]());
-    script::VariableRecord& name = e->variables.records[1002];
-    name.varType = script::VAR_STRING;
-    name.elementCount = 1;
-    name.strElements.reset(new std::unique_ptr<char[]>[1]);
-    name.strElements[0].reset(new char[6]);
-    std::memcpy(name.strElements[0].get(), "world", 6);
+    // a = 7 (integer), b = 3 x 4 integers (b[1][1] = 5), name = "world"; defined through the
+    // variable module, so the records have every part a defined variable needs
+    const int64_t bDims[2] = {3, 4};
+    if (script::declareVariable(1000, script::VAR_INT, 0, nullptr, 7, 0.0, nullptr, 0) < 0 ||
+        script::declareVariable(1001, script::VAR_INT, 2, bDims, 0, 0.0, nullptr, 0) < 0 ||
+        script::setInt(1001, 1 * 4 + 1, 5) < 0 ||
+        script::declareVariable(1002, script::VAR_STRING, 0, nullptr, 0, 0.0, "world", 5) < 0) {
+        std::printf("eval: the variables cannot be defined (error %d)\n", e->errors.lastReportNumber);
+        return 1;
+    }
 
     // command 0: one integer argument; command 1: one string argument
     e->commands.arguments = {{"value", script::VALUE_INT, 0}, {"text", script::VALUE_STRING, 0}};
@@ -91,7 +83,8 @@ int main() {
         const char* name;
         int instruction;
         int command;
-    } cases[] = {{"arithmetic", 0, 0}, {"indexed element", 1, 0}, {"string concatenation", 2, 1}};
+        int64_t expectedInt;                // command 0: the value of a * 2 + 10 or b[a % 3][1]
+    } cases[] = {{"arithmetic", 0, 0, 24}, {"indexed element", 1, 0, 5}, {"string concatenation", 2, 1, 0}};
     const int N = 2000000;
     int failures = 0;
     for (const Case& c : cases) {
@@ -100,11 +93,17 @@ int main() {
             for (int i = 0; i < N; i++) failures += script::fetchArguments(c.command) != 0;
         });
         std::printf("eval %s: %.1f M arguments/s\n", c.name, N / seconds / 1e6);
+        // the figure counts only when the last fetch gave the right value
+        const script::EvalState& st = e->eval;
+        bool right = c.command == 0 ? st.argInt[1] == c.expectedInt
+                                    : st.argStr[1] && std::strcmp(st.argStr[1].get(), "Hello, world!") == 0;
+        if (!right) {
+            std::printf("eval %s: wrong value (last report %d)\n", c.name, e->errors.lastReportNumber);
+            failures++;
+        }
     }
-    const script::EvalState& st = e->eval;
-    bool right = st.argStr[1] && std::strcmp(st.argStr[1].get(), "Hello, world!") == 0;
     core::destroyEngine(e);
-    if (failures || !right) {
+    if (failures) {
         std::printf("eval: %d failed fetches\n", failures);
         return 1;
     }

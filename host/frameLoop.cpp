@@ -155,7 +155,9 @@ int runMainLoop() {
             platform::sleepMs(waitClock, 1);
             if (h.frameThreadEnded && h.windows[0].open) closeWindow(0);
         } else if (h.stopRequested) {
-            platform::sleepMs(e.platform.clock, 1);
+            // a stop asked for between frame steps (the close confirmation, close mode 2) ends
+            // the program as a frame step's would; waiting for a frame step here never ended
+            closeWindow(0);
         } else if (frameStep() != 0) {
             closeWindow(0);
         }

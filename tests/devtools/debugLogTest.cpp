@@ -143,9 +143,6 @@ TEST_F(SystemCallTest, VersionAnswer) {
     EXPECT_EQ(run(2), -1);                                  // a string result is refused
     EXPECT_EQ(s.reported(), 101140);
     EXPECT_STREQ(s.scope->variables.records[1002].strElements[0].get(), "x");
-    script::storeIntResult(1000, 0, 77);
-    if (s.scope->variables.records[1000].intElements[0] != 77)
-        GTEST_SKIP() << "the variable stores are not available in this build";
     ASSERT_EQ(run(0), 0);
     EXPECT_EQ(s.scope->variables.records[1000].intElements[0], 502);
     ASSERT_EQ(run(1), 0);

@@ -103,7 +103,7 @@ TEST(Zlib, CompressBoundCoversNoise) {
     }
 }
 
-TEST(Zlib, CorruptStreamsNeverReadOrWriteOutOfBounds) {
+TEST(Zlib, CorruptStreamsFailOrGiveTheOriginalBytes) {
     const Bytes data = sampleData(600, 5);
     const Bytes packed = zlibPack(data, 9);
     for (size_t n = 0; n < packed.size(); ++n) {
@@ -121,6 +121,12 @@ TEST(Zlib, CorruptStreamsNeverReadOrWriteOutOfBounds) {
             int rc = fs::zlbUncompress(out.data(), &length, bad.data(), static_cast<uint32_t>(bad.size()));
             EXPECT_TRUE(rc == fs::ZLB_OK || rc == fs::ZLB_DATA_ERROR || rc == fs::ZLB_BUF_ERROR) << i;
             EXPECT_LE(length, out.size());
+            // the check sum lets no change through: a stream that still inflates had only a padding
+            // bit after the last block changed, and gives the original bytes
+            if (rc == fs::ZLB_OK) {
+                EXPECT_EQ(length, data.size()) << i;
+                EXPECT_EQ(out, data) << i;
+            }
         }
     }
 }

@@ -2,9 +2,12 @@
 // hashes, malformed headers and indexes.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <unordered_map>
 
 #include "fs/packTestSupport.h"
+#include "support/gameFiles.h"
 
 namespace {
 
@@ -36,6 +39,122 @@ TEST(PackMount, ReadsStoredCompressedAndEmptyEntriesWithTheirTypes) {
     EXPECT_EQ(scope->fs.packagedMode, 0) << "no runtime configuration in the packs";
 }
 
+// ---- a pack written byte by byte from the file layout, without the pack format code that the
+// engine's reader shares with the tool, so that a misreading common to both shows
+
+// MurmurHash2, seed 0, written out here on purpose.
+uint32_t murmur2(const std::string& bytes) {
+    const uint32_t m = 0x5bd1e995;
+    size_t n = bytes.size();
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    uint32_t h = uint32_t(n);
+    for (; n >= 4; n -= 4, p += 4) {
+        uint32_t k = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        k *= m;
+        k ^= k >> 24;
+        k *= m;
+        h = (h * m) ^ k;
+    }
+    if (n == 3) h ^= uint32_t(p[2]) << 16;
+    if (n >= 2) h ^= uint32_t(p[1]) << 8;
+    if (n >= 1) h = (h ^ p[0]) * m;
+    h ^= h >> 13;
+    h *= m;
+    return h ^ (h >> 15);
+}
+
+struct HandEntry {
+    std::string name, contents;
+    uint8_t fileType = 0;
+    bool compressed = false;
+    bool recovery = false;                  // a real recovery record instead of the empty one
+    size_t damageAt = SIZE_MAX;             // a stored byte changed after the hash was taken
+};
+
+std::string handMadePack(const std::vector<HandEntry>& entries) {
+    // the default length substitution: the identity with these pairs exchanged; name key 179
+    const int pairs[][2] = {{1, 254}, {9, 33}, {12, 200}, {18, 77}, {25, 140}, {40, 91}, {57, 230}, {100, 163}};
+    auto swapped = [&](int v) {
+        for (const auto& pr : pairs) {
+            if (v == pr[0]) return pr[1];
+            if (v == pr[1]) return pr[0];
+        }
+        return v;
+    };
+    testsupport::Bytes index, data;
+    std::vector<size_t> offsetFields;
+    for (const HandEntry& e : entries) {
+        std::string stored = e.contents;
+        if (e.compressed) {
+            uLongf size = compressBound(uLong(e.contents.size()));
+            stored.resize(size);
+            EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stored.data()), &size,
+                                reinterpret_cast<const Bytef*>(e.contents.data()), uLong(e.contents.size()), 6), Z_OK);
+            stored.resize(size);
+        }
+        uint32_t dataHash = murmur2(stored);
+        std::string scrambled;
+        for (char c : e.name) scrambled.push_back(char(~(uint8_t(c) ^ 179)));
+        index.u32(murmur2(e.name)).u8(uint32_t(255 - swapped(int(e.name.size())))).raw(scrambled);
+        index.u8(e.fileType).u8(e.compressed ? 1 : 0).u32(uint32_t(e.contents.size())).u32(uint32_t(stored.size()));
+        offsetFields.push_back(index.b.size());
+        index.u64(data.b.size()).u32(dataHash);   // relative to the data area for now
+        std::string onDisk = stored;
+        if (e.damageAt < onDisk.size()) onDisk[e.damageAt] = char(onDisk[e.damageAt] ^ 0x5A);
+        data.raw(onDisk);
+        if (!e.recovery) {
+            data.u32(0);
+            continue;
+        }
+        const size_t blocks = (stored.size() + 1023) / 1024;
+        data.u32(1024).u32(uint32_t(blocks));
+        std::string parity(1024, '\0');
+        for (size_t b = 0; b < blocks; b++) {
+            std::string block = stored.substr(b * 1024, 1024);
+            data.u16(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(block.data()), uInt(block.size()))) & 0xFFFF);
+            for (size_t i = 0; i < block.size(); i++) parity[i] = char(parity[i] ^ block[i]);
+        }
+        data.raw(parity);
+    }
+    const uint64_t dataStart = 32 + index.b.size();
+    for (size_t at : offsetFields) {
+        uint64_t v = 0;
+        for (int k = 7; k >= 0; k--) v = v << 8 | uint8_t(index.b[at + size_t(k)]);
+        v += dataStart;
+        for (int k = 0; k < 8; k++) index.b[at + size_t(k)] = char(v >> (8 * k));
+    }
+    testsupport::Bytes pack;
+    pack.raw(std::string("ZPF\0", 4)).u32(234).u32(uint32_t(entries.size())).u32(uint32_t(index.b.size())).zeros(16);
+    return pack.raw(index.b).raw(data.b).b;
+}
+
+TEST(PackMount, AHandMadePackIsReadByTheEngine) {
+    testsupport::EngineScope scope;
+    std::string big = packtest::compressible(3000);
+    std::string repairable;
+    for (int i = 0; i < 1500; i++) repairable.push_back(char('A' + i % 23));
+    // name lengths 10, 12 and 9: 12 and 9 go through exchanged pairs of the length table
+    const std::vector<HandEntry> entries = {
+        {"bg\\sky.txt", "plain stored bytes"},
+        {"se\\click.ogg", "OggS and more", 6},
+        {"ztbin\\a.zbn", big, 0, true},
+        {"a\\b12.txt", repairable, 0, false, true, 1100},
+    };
+    scope.dir.write("hand.zpf", handMadePack(entries));
+    ASSERT_EQ(mount(scope), 0) << scope->errors.lastReportText;
+    ASSERT_EQ(scope->fs.packs.packs.size(), 1u);
+    for (const HandEntry& e : entries) EXPECT_EQ(load(scope.engine, e.name), e.contents) << e.name;
+    EXPECT_EQ(load(scope.engine, "bg\\sky.tx"), "<error 104060>");
+    fs::ResourceLookup lookup;
+    ASSERT_EQ(fs::locateResource(lookup, "se\\click.ogg", true), fs::PACK_ENTRY);
+    EXPECT_EQ(lookup.fileType, 6);
+    // the same damage without a recovery record is beyond repair
+    testsupport::EngineScope other;
+    other.dir.write("hand.zpf", handMadePack({{"a\\b12.txt", repairable, 0, false, false, 1100}}));
+    ASSERT_EQ(mount(other), 0);
+    EXPECT_EQ(load(other.engine, "a\\b12.txt"), "<error 104100>");
+}
+
 TEST(PackMount, RuntimeConfigurationInAPackMeansPackagedMode) {
     testsupport::EngineScope scope;
     scope.dir.write("pac/game.zpf", makePack({{"ztbin\\ztcfg.zbn", "cfg"}}));
@@ -54,14 +173,22 @@ TEST(PackMount, UpdatePacksReplaceEarlierEntriesInOrder) {
     // an update pack in pac replaces the game folder's one of the same number
     scope.dir.write("update7.zpf", makePack({{"c.txt", "hidden"}}));
     scope.dir.write("pac/update7.zpf", makePack({{"d.txt", "update7 d"}}));
+    // the first and the last number
+    scope.dir.write("update1.zpf", makePack({{"b.txt", "update1 b"}, {"e.txt", "update1 e"}}));
+    scope.dir.write("update9.zpf", makePack({{"d.txt", "update9 d"}, {"f.txt", "update9 f"}}));
     ASSERT_EQ(mount(scope), 0) << scope->errors.lastReportText;
     EXPECT_EQ(load(scope.engine, "a.txt"), "update5 a");
     EXPECT_EQ(load(scope.engine, "b.txt"), "update2 b");
     EXPECT_EQ(load(scope.engine, "c.txt"), "main c");
-    EXPECT_EQ(load(scope.engine, "d.txt"), "update7 d");
-    ASSERT_EQ(scope->fs.packs.packs.size(), 4u);
-    EXPECT_EQ(scope->fs.packs.packs[1].path, ".\\update2.zpf");
-    EXPECT_EQ(scope->fs.packs.packs[2].path, ".\\pac\\update5.zpf");
+    EXPECT_EQ(load(scope.engine, "d.txt"), "update9 d");
+    EXPECT_EQ(load(scope.engine, "e.txt"), "update1 e");
+    EXPECT_EQ(load(scope.engine, "f.txt"), "update9 f");
+    ASSERT_EQ(scope->fs.packs.packs.size(), 6u);
+    EXPECT_EQ(scope->fs.packs.packs[1].path, ".\\update1.zpf");
+    EXPECT_EQ(scope->fs.packs.packs[2].path, ".\\update2.zpf");
+    EXPECT_EQ(scope->fs.packs.packs[3].path, ".\\pac\\update5.zpf");
+    EXPECT_EQ(scope->fs.packs.packs[4].path, ".\\pac\\update7.zpf");
+    EXPECT_EQ(scope->fs.packs.packs[5].path, ".\\update9.zpf");
 }
 
 TEST(PackMount, SameNameInTwoMainPacksIsError104150) {

@@ -3,6 +3,8 @@
 // (every prefix, byte flips) that must end in a report, never a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -186,12 +188,13 @@ TEST(PackRead, LookupCostsOneOpenAndOneRead) {
     EXPECT_EQ(gOpens + gReads, 0);
 }
 
-// Every prefix of a pack and every byte flipped in turn: mounting and reading end in a result or a
-// report, never a crash or a read outside the file (the sanitizer build checks the latter).
-TEST(PackRead, DamagedPacksNeverCrash) {
-    std::vector<uint8_t> good = makePack({{"a.txt", packtest::compressible(300), 1}, {"b\\c.bin", "stored bytes", 0},
-                                          {"ztbin\\ztcfg.zbn", ""}},
-                                         true);
+// Every prefix of a pack and every byte flipped in turn: mounting and reading end in a report or
+// in the original contents (hashes, the zlib check sum and the recovery record see to that),
+// never a crash or a read outside the file (the sanitizer build checks the latter).
+TEST(PackRead, DamagedPacksGiveAReportOrTheOriginalContents) {
+    const std::vector<File> files = {{"a.txt", packtest::compressible(300), 1}, {"b\\c.bin", "stored bytes", 0},
+                                     {"ztbin\\ztcfg.zbn", ""}};
+    std::vector<uint8_t> good = makePack(files, true);
     testsupport::EngineScope scope;
     auto tryAll = [&](const std::vector<uint8_t>& pack) {
         scope.dir.write("data.zpf", pack);
@@ -207,7 +210,12 @@ TEST(PackRead, DamagedPacksNeverCrash) {
             int rc = fs::loadResource(lookup, name);
             if (rc != 0) {
                 EXPECT_NE(scope->errors.lastReportNumber, 0) << name;
+                continue;
             }
+            const std::string contents(reinterpret_cast<const char*>(lookup.data.get()), size_t(lookup.size));
+            const auto original = std::find_if(files.begin(), files.end(), [&](const File& f) { return f.name == name; });
+            ASSERT_NE(original, files.end()) << name << " was found in a damaged pack";
+            EXPECT_EQ(contents, original->data) << name;
         }
     };
     // header and index byte by byte, the data and records in strides

@@ -234,21 +234,39 @@ TEST(Png, MisuseFails) {
     EXPECT_TRUE(out.empty());
 }
 
-TEST(Png, CorruptFilesNeverCrash) {
+TEST(Png, PrefixesAndChangedBytesFailOrGiveTheSamePixels) {
     const Bytes file = encodePng(makeImage(6, 5, true), 6, 5, true, 9);
     const Decoded good = decodePng(file);
     ASSERT_EQ(good.rc, 0);
+    // the file is IHDR, sRGB (ancillary), IDAT, IEND
+    const std::vector<size_t> chunks = chunkPositions(file);
+    ASSERT_EQ(chunks.size(), 4u);
+    const size_t srgbStart = chunks[1], idatStart = chunks[2], iendStart = chunks[3];
+    ASSERT_EQ(std::string(file.begin() + long(iendStart) + 4, file.begin() + long(iendStart) + 8), "IEND");
+    // a prefix decodes exactly when the last IDAT chunk is whole (the end chunk is not needed)
     for (size_t n = 0; n < file.size(); ++n) {
         Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
         Decoded d = decodePng(prefix);
-        if (d.rc == 0) {
-            EXPECT_EQ(d.pixels, good.pixels) << "prefix " << n;   // only when every pixel arrived
+        if (n < iendStart) {
+            EXPECT_NE(d.rc, 0) << "prefix " << n;
+        } else {
+            EXPECT_EQ(d.rc, 0) << "prefix " << n;
+            EXPECT_EQ(d.pixels, good.pixels) << "prefix " << n;
         }
     }
+    // a changed byte of the signature or of a critical chunk fails (its CRC no longer fits); one of
+    // the ancillary chunk or of the end chunk leaves the pixels as they were
     for (size_t i = 0; i < file.size(); ++i) {
         Bytes bad = file;
         bad[i] ^= 0x5a;
-        decodePng(bad);
+        Decoded d = decodePng(bad);
+        const bool harmless = (i >= srgbStart + 8 && i < idatStart) || i >= iendStart;
+        if (harmless) {
+            EXPECT_EQ(d.rc, 0) << "byte " << i;
+            EXPECT_EQ(d.pixels, good.pixels) << "byte " << i;
+        } else {
+            EXPECT_NE(d.rc, 0) << "byte " << i;
+        }
     }
     // damage inside the compressed pixels with the chunk's CRC made right again
     for (size_t at : chunkPositions(file)) {
@@ -356,7 +374,12 @@ TEST(Webp, CorruptFilesNeverCrash) {
                 bad[i] ^= flip;
                 Bytes pixels;
                 int w = 0, h = 0;
-                decodeWebp(bad, pixels, w, h);
+                int rc = decodeWebp(bad, pixels, w, h);
+                // the container's tags are checked; past them the bit stream has no check sum, so a
+                // changed byte may decode to other pixels (this part only runs for the sanitizers)
+                if (i < 4 || (i >= 8 && i < 12)) {
+                    EXPECT_EQ(rc, 0) << "byte " << i;
+                }
             }
         }
     }

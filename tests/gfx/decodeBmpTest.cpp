@@ -90,6 +90,27 @@ TEST(DecodeBmp, PaletteClampedToTheFile) {
     EXPECT_EQ(object.hasAlpha, 0);
 }
 
+// A full palette: the last entry is read, from the default count (0), from 256 and from a count past
+// 256 whose extra entries are in the file but not taken.
+TEST(DecodeBmp, PaletteIndex255IsTheLastEntry) {
+    testsupport::EngineScope scope;
+    for (uint32_t claimed : {0u, 256u, 257u}) {
+        SCOPED_TRACE(claimed);
+        BmpFields s{.width = 4, .height = 1, .bits = 8, .colorsUsed = claimed};
+        for (uint32_t i = 0; i < (claimed > 256 ? claimed : 256); i++) s.palette.push_back(0x00010203u * (i & 0x3F) + i);
+        s.pixels = {0, 1, 254, 255};
+        s.pixelsGiven = true;
+        gfx::CgObject object;
+        imagetest::Decoded d = decode(object, bmpFile(s), fs::TYPE_BMP);
+        ASSERT_EQ(d.rc, 0) << d.printed;
+        EXPECT_EQ(pixel(object, 0, 0), 0xFF000000u | s.palette[0]);
+        EXPECT_EQ(pixel(object, 1, 0), 0xFF000000u | s.palette[1]);
+        EXPECT_EQ(pixel(object, 2, 0), 0xFF000000u | s.palette[254]);
+        EXPECT_EQ(pixel(object, 3, 0), 0xFF000000u | s.palette[255]);
+        EXPECT_NE(s.palette[255] & 0xFFFFFF, 0u);
+    }
+}
+
 // Rows are bottom-up and padded to 4 bytes; 1- and 4-bit pixels start at the high bits.
 TEST(DecodeBmp, RowOrderAndPacking) {
     testsupport::EngineScope scope;

@@ -3,6 +3,9 @@
 // a fixed random sequence, waves and swirl; and the rejected codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "gfx/filters.h"
 #include "support/testSupport.h"
 #include "tests/gfx/filterFixtures.h"
@@ -217,6 +220,43 @@ TEST(FilterGeometry, SwirlTurnsAroundTheCentre) {
         {2, 2, 3},   // (1, 1): x = 1 + (-350 >> 8) = -1, clamped to 0; y = 1 + (94 >> 8) = 1
     };
     for (const Case& c : cases) EXPECT_EQ(b[size_t(c.y * 3 + c.x)], c.from) << c.x << "," << c.y;
+}
+
+TEST(FilterGeometry, SwirlOnALargeImageRoundsTheTablesAndFloorsTheOffsets) {
+    // On a large image the rounding of the 1/256 tables and the floor of negative offsets move
+    // pixels; a model built from the same rules in floating point must agree on every pixel.
+    const int32_t w = 61, h = 47;
+    for (int32_t tenths : {900, -2345, 3599}) {
+        gfx::CgObject o = makeObject(w, h, numbered(w, h));
+        gfx::FilterArgs args;
+        args.value = tenths;
+        ASSERT_EQ(gfx::applyFilter(gfx::FILTER_SWIRL, o, whole(o), args, o), 0);
+        const Pixels result = pixelsOf(o);
+        const int64_t radius = int64_t((std::hypot(double(w), double(h)) + 1) / 2) + 1;
+        const int64_t cx = w / 2, cy = h / 2;
+        int moved = 0, wrong = 0;
+        for (int64_t y = 0; y < h; y++)
+            for (int64_t x = 0; x < w; x++) {
+                const int64_t dx = x - cx, dy = y - cy;
+                const int64_t d = int64_t(std::floor(std::sqrt(double(dx * dx + dy * dy))));
+                int64_t sx = x, sy = y;
+                if (d < radius) {
+                    const double radians = double(tenths * (radius - d) / radius % 3600) * M_PI / 1800;
+                    const double c = std::round(std::cos(radians) * 256), s = std::round(std::sin(radians) * 256);
+                    sx = cx + int64_t(std::floor((double(dx) * c - double(dy) * s) / 256));
+                    sy = cy + int64_t(std::floor((double(dx) * s + double(dy) * c) / 256));
+                }
+                sx = std::clamp<int64_t>(sx, 0, w - 1);
+                sy = std::clamp<int64_t>(sy, 0, h - 1);
+                const uint32_t expected = numbered(w, h)[size_t(sy * w + sx)];
+                moved += sx != x || sy != y;
+                if (result[size_t(y * w + x)] != expected && wrong++ < 5)
+                    ADD_FAILURE() << "p " << tenths << " at " << x << "," << y << ": source " << (result[size_t(y * w + x)] & 0xFFFFFF)
+                                  << ", expected " << sy * w + sx;
+            }
+        EXPECT_EQ(wrong, 0) << "p " << tenths;
+        EXPECT_GT(moved, w * h / 2) << "p " << tenths;
+    }
 }
 
 TEST(FilterGeometry, SwirlOfZeroIsTheIdentity) {

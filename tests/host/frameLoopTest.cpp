@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/hostLocal.h"
+#include "platform/platformTestSupport.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -50,6 +51,7 @@ TEST(FramePacing, LatenessDecidesTheSkip) {
     // period of the first frame at 60 fps is 16 ms
     const Case cases[] = {
         {0, 1, 0, 16},    {10, 1, 0, 6},   {16, 1, 0, 0},  {47, 1, 0, 0},  // 31 ms late: below 3 periods
+        {48, 1, 0, 0},    {63, 1, 0, 0},                                    // exactly 2 periods; 1 ms short of 3
         {64, 1, 1, 0},    {64, 0, 0, 0},                                    // 48 ms late: 3 periods
         {265, 1, 1, 0},   {266, 1, 0, 0},                                   // above 249 ms late is forgiven
     };
@@ -189,4 +191,31 @@ TEST(WindowCommands, RemoteCloseOnlyWhenTheGameAllowsIt) {
         EXPECT_EQ(scope->host.quitPosted, allow == 1);
         EXPECT_EQ(scope->host.windows[0].open, allow == 0);
     }
+}
+
+TEST(MainLoop, CloseConfirmationAnsweredNoThenYes) {
+    // close commands at frames 5 and 9 from the input script; the first confirmation is answered
+    // no (the game goes on), the second yes (the loop ends there, long before the frame limit)
+    testsupport::EngineScope scope;
+    scope.dir.write("input.txt", "5 close 0\n9 close 0\n");
+    scope->platform.inputFile = scope.dir.file("input.txt");
+    scope->platform.answers = {"no", "yes"};
+    ASSERT_EQ(platform::openBackend(scope->platform, "headless"), 0);   // again, with the input script
+    scope->host.displayWidth = 64;
+    scope->host.displayHeight = 48;
+    ASSERT_EQ(host::createMainWindow(), 0);
+    scope->host.windows[0].open = true;
+    scope->host.windows[0].caption = "Game";
+    scope->host.windows[0].closeMode = core::CLOSE_CONFIRM;
+    scope->host.options.frameLimit = 1000;
+    platformtest::StderrCapture err;
+    host::runMainLoop();
+    EXPECT_EQ(err.text, "zethra: message: Game: \xe7\xb5\x82\xe4\xba\x86\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x99\xe3\x80\x82"
+                        "\xe3\x82\x88\xe3\x82\x8d\xe3\x81\x97\xe3\x81\x84\xe3\x81\xa7\xe3\x81\x99\xe3\x81\x8b\xef\xbc\x9f -> No\n"
+                        "zethra: message: Game: \xe7\xb5\x82\xe4\xba\x86\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x99\xe3\x80\x82"
+                        "\xe3\x82\x88\xe3\x82\x8d\xe3\x81\x97\xe3\x81\x84\xe3\x81\xa7\xe3\x81\x99\xe3\x81\x8b\xef\xbc\x9f -> Yes\n");
+    EXPECT_EQ(scope->host.stopRequested, 1);
+    EXPECT_EQ(scope->host.frameFrozen, 0);
+    EXPECT_TRUE(scope->host.quitPosted);
+    EXPECT_EQ(scope->host.frameCounter, 9u) << "the no kept the game running to the second close, the yes ended it";
 }

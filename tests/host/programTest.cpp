@@ -1,8 +1,9 @@
 // The zethra program run as a process, headless: exit codes, error lines, frame dumps, /info and
-// the instance guard.
+// the instance guards, games that run side by side, the scripted close and the restart.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,11 @@
 #include <cstring>
 #include <thread>
 
+#include "host/host.h"
+#include "platform/platformTestSupport.h"
 #include "support/gameFiles.h"
 #include "support/testSupport.h"
+#include "tools/ztcom/ztcom.h"
 
 extern char** environ;
 
@@ -77,6 +81,71 @@ RunResult finish(const Process& p) {
     r.out = testsupport::readFile(p.outPath);
     r.err = testsupport::readFile(p.errPath);
     return r;
+}
+
+// Compiles one script (main.zs) into a game folder; zethra.ini gets the extra settings.
+void compileGame(const testsupport::TempDir& out, const std::string& script, const std::string& settings = "") {
+    testsupport::TempDir src;
+    src.write("project.ini", "title = Program test\nwidth = 320\nheight = 240\ngameId = PROGRAM-TEST\n");
+    src.write("main.zs", script);
+    std::string errors;
+    ASSERT_EQ(ztcom::compileProject(src.path, out.path, ztcom::Options(), errors), 0) << errors;
+    if (!settings.empty())
+        out.write("zethra.ini", testsupport::readFile(out.file("zethra.ini")) + settings);
+}
+
+// A game that writes "running" and its first six command-line arguments into its debug log as
+// soon as it starts, then waits for ever (the test ends it).
+const char* const RUNS_FOR_EVER =
+    "SYSTEM_START:\n"
+    "    SYSTEM_CALL function=52 s1=\"running \" + $commandArg[1] + \" \" + $commandArg[2] + \" \" + $commandArg[3] + "
+    "\" \" + $commandArg[4] + \" \" + $commandArg[5] + \" \" + $commandArg[6]\n"
+    "    loop\n"
+    "        WAIT frames=1000\n"
+    "    endloop\n";
+
+// The data lines of a debug log (the header block and blank lines left out).
+std::vector<std::string> logLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string text = testsupport::readFile(path), line;
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.rfind("running ", 0) == 0 || line.rfind("close ", 0) == 0 || line.rfind("ended", 0) == 0)
+            lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+// Waits until the file holds `text` (true) or the process has ended first (false; its status is
+// kept in endStatus). No time limit: a copy that never gets there is caught by the test timeout.
+bool waitForText(const std::string& path, const std::string& text, Process& p, int& endStatus) {
+    for (;;) {
+        if (testsupport::readFile(path).find(text) != std::string::npos) return true;
+        if (waitpid(p.pid, &endStatus, WNOHANG) == p.pid) {
+            p.pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Whether the process is still running (it is not reaped).
+bool stillRunning(const Process& p) {
+    int status = 0;
+    return p.pid > 0 && waitpid(p.pid, &status, WNOHANG) == 0;
+}
+
+void endProcess(Process& p) {
+    if (p.pid <= 0) return;
+    kill(p.pid, SIGKILL);
+    int status = 0;
+    waitpid(p.pid, &status, 0);
+    p.pid = -1;
 }
 
 struct Game {
@@ -156,42 +225,58 @@ TEST(Program, BadCommandLineAndMissingGameFolder) {
     EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
 }
 
-TEST(Program, SecondStartOfTheSameGameEndsAtOnce) {
-    Game g;
-    // the first copy runs on the real clock for a few seconds
-    Process first = start(g.logs, g.runtime.path, "first", {"--game", g.game.path, "--headless", "--frames", "300"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto begin = std::chrono::steady_clock::now();
-    RunResult second = finish(start(g.logs, g.runtime.path, "second", {"--game", g.game.path, "--headless", "--frames", "100000"}));
-    auto took = std::chrono::steady_clock::now() - begin;
+TEST(Program, SecondStartOfTheSameGameEndsWithoutRunningIt) {
+    testsupport::TempDir game, runtime, logs;
+    compileGame(game, RUNS_FOR_EVER);
+    const std::string log = game.file("debuglog.txt");
+    // the first copy runs on the real clock; the second is started once the first runs its script
+    Process first = start(logs, runtime.path, "first", {"--game", game.path, "--headless", "--frames", "7200"});
+    int endStatus = 0;
+    ASSERT_TRUE(waitForText(log, "running ", first, endStatus)) << "the first copy ended with " << endStatus << ": "
+                                                                << testsupport::readFile(logs.file("first.err"));
+    // had the second copy run the game, it would have written its own arguments into the log
+    RunResult second = finish(start(logs, runtime.path, "second",
+                                    {"--game", game.path, "--headless", "--virtual-clock", "--frames", "50"}));
     EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_LT(took, std::chrono::seconds(3));
-    RunResult firstRun = finish(first);
-    EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+    EXPECT_EQ(logLines(log), std::vector<std::string>{"running --game " + game.path + " --headless --frames 7200 "});
+    EXPECT_TRUE(stillRunning(first)) << "the second start must not end the first";
+    endProcess(first);
 }
 
 TEST(Program, SecondStartAsksTheFirstToCloseWhenTheGameSaysSo) {
-    Game g;
-    g.game.write("zethra.ini", "closeRunningCopy = 1\n");
-    // 3600 frames would take a minute on the real clock
-    Process first = start(g.logs, g.runtime.path, "first", {"--game", g.game.path, "--headless", "--frames", "3600"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto begin = std::chrono::steady_clock::now();
-    RunResult second = finish(start(g.logs, g.runtime.path, "second", {"--game", g.game.path, "--headless"}));
-    RunResult firstRun = finish(first);
-    auto took = std::chrono::steady_clock::now() - begin;
+    testsupport::TempDir game, runtime, logs;
+    compileGame(game, RUNS_FOR_EVER, "closeRunningCopy = 1\n");
+    const std::string log = game.file("debuglog.txt");
+    Process first = start(logs, runtime.path, "first", {"--game", game.path, "--headless", "--frames", "7200"});
+    int endStatus = 0;
+    ASSERT_TRUE(waitForText(log, "running ", first, endStatus)) << "the first copy ended with " << endStatus << ": "
+                                                                << testsupport::readFile(logs.file("first.err"));
+    RunResult second = finish(start(logs, runtime.path, "second",
+                                    {"--game", game.path, "--headless", "--virtual-clock", "--frames", "50"}));
     EXPECT_EQ(second.status, 0) << second.err;
+    // the first copy ends normally on the request (it would otherwise run for two minutes)
+    RunResult firstRun = finish(first);
     EXPECT_EQ(firstRun.status, 0) << firstRun.err;
-    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(logLines(log), std::vector<std::string>{"running --game " + game.path + " --headless --frames 7200 "});
 }
 
 TEST(Program, TwoGamesRunSideBySide) {
-    Game a, b;
-    Process pa = start(a.logs, a.runtime.path, "a", {"--game", a.game.path, "--headless", "--frames", "60"});
-    Process pb = start(a.logs, a.runtime.path, "b", {"--game", b.game.path, "--headless", "--frames", "60"});
-    RunResult ra = finish(pa), rb = finish(pb);
-    EXPECT_EQ(ra.status, 0) << ra.err;
+    // game a waits for ever; game b starts while a runs its script, writes its line and ends. A
+    // copy that took b for a would only bring a forward and end without running b's script.
+    testsupport::TempDir gameA, gameB, runtime, logs;
+    compileGame(gameA, RUNS_FOR_EVER);
+    compileGame(gameB, "SYSTEM_START:\n    SYSTEM_CALL function=52 s1=\"running b\"\n    EXIT\n");
+    Process pa = start(logs, runtime.path, "a", {"--game", gameA.path, "--headless", "--frames", "7200"});
+    int endStatus = 0;
+    ASSERT_TRUE(waitForText(gameA.file("debuglog.txt"), "running ", pa, endStatus))
+        << "a ended with " << endStatus << ": " << testsupport::readFile(logs.file("a.err"));
+    RunResult rb = finish(start(logs, runtime.path, "b", {"--game", gameB.path, "--headless", "--virtual-clock", "--frames", "60"}));
     EXPECT_EQ(rb.status, 0) << rb.err;
+    EXPECT_EQ(rb.err, "");
+    EXPECT_EQ(logLines(gameB.file("debuglog.txt")), std::vector<std::string>{"running b"});
+    EXPECT_EQ(logLines(gameA.file("debuglog.txt")), std::vector<std::string>{"running --game " + gameA.path + " --headless --frames 7200 "});
+    EXPECT_TRUE(stillRunning(pa)) << "a keeps running beside b";
+    endProcess(pa);
 }
 
 TEST(Program, ThreadedFrameLoopRunsToTheLimitAndDumpsFrames) {
@@ -214,11 +299,75 @@ TEST(Program, ThreadedFrameLoopRunsToTheLimitAndDumpsFrames) {
     }
 }
 
-TEST(Program, ScriptedCloseWithConfirmation) {
+TEST(Program, ScriptedCloseReachesTheScript) {
+    // the main window's close mode is 0 (no script command changes it yet): each close command
+    // sets $closeRequest; this game refuses the first close and ends at the second
     Game g;
-    g.game.write("input.txt", "# close at frame 5; the confirmation is answered no, then yes at frame 9\n"
-                              "5 close 0\n9 close 0\n");
-    // the main window's close mode comes from the runtime configuration; by default it reports only
-    RunResult r = g.run({"--frames", "20", "--input", g.game.file("input.txt")});
+    compileGame(g.game, "global int closes = 0\n"
+                        "SYSTEM_START:\n"
+                        "    loop\n"
+                        "        if $closeRequest != 0\n"
+                        "            closes += 1\n"
+                        "            $closeRequest = 0\n"
+                        "            SYSTEM_CALL function=52 s1=\"close \" + closes + \" seen in frame \" + $frameCounter\n"
+                        "            if closes == 2\n"
+                        "                SYSTEM_CALL function=52 s1=\"ended\"\n"
+                        "                EXIT\n"
+                        "            endif\n"
+                        "        endif\n"
+                        "        WAIT frames=1\n"
+                        "    endloop\n");
+    g.game.write("input.txt", "# close at frame 5, then again at frame 9\n5 close 0\n9 close 0\n");
+    RunResult r = g.run({"--frames", "20", "--input", g.game.file("input.txt"), "--dump-frame", "20=" + g.logs.file("f20.png")});
     EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {"close 1 seen in frame 6", "close 2 seen in frame 10", "ended"};
+    EXPECT_EQ(logLines(g.game.file("debuglog.txt")), expected);
+    // the run ended at the second close, before the frame limit
+    EXPECT_EQ(r.err, "zethra: the run ended before frame 20 was drawn; " + g.logs.file("f20.png") + " was not written\n");
+}
+
+// EXIT with restart starts the same program with the same arguments. The program here is this
+// test program: run in-process, the engine starts it again, and the new process, finding the
+// record file named in its environment, writes its executable and arguments there.
+TEST(Program, RestartStartsTheSameProgramWithTheSameArguments) {
+    if (const char* record = std::getenv("ZETHRA_TEST_RESTART_RECORD")) {
+        // the restarted copy
+        char exe[4096];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        ASSERT_GT(n, 0);
+        std::string text(exe, size_t(n));
+        text += '\n';
+        text += testsupport::readFile("/proc/self/cmdline");
+        testsupport::TempDir scratch;
+        scratch.write("record", text);
+        ASSERT_EQ(std::rename(scratch.file("record").c_str(), record), 0);
+        return;
+    }
+    testsupport::TempDir game, runtime, out;
+    compileGame(game, "SYSTEM_START:\n    EXIT restart=1\n");
+    const std::string record = out.file("record");
+    platformtest::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path.c_str());
+    platformtest::ScopedEnv recordEnv("ZETHRA_TEST_RESTART_RECORD", record.c_str());
+    platformtest::ScopedEnv filterEnv("GTEST_FILTER", "Program.RestartStartsTheSameProgramWithTheSameArguments");
+    std::vector<std::string> args = {"zethra", "--game", game.path, "--headless", "--virtual-clock", "--frames", "30",
+                                     "two words", "\xc3\xbc"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string before = platform::currentDirectory();
+    EXPECT_EQ(host::runProgram(int(args.size()), argv.data()), 0);
+    platform::setCurrentDirectory(before);
+    // the restarted process is our child
+    int status = -1;
+    pid_t child = waitpid(-1, &status, 0);
+    ASSERT_GT(child, 0) << "no process was started again";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string text = testsupport::readFile(record);
+    size_t newline = text.find('\n');
+    ASSERT_NE(newline, std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, newline), platform::executablePath());
+    std::string expectedLine;
+    expectedLine = platform::executablePath() + '\0';
+    for (size_t k = 1; k < args.size(); k++) expectedLine += args[k] + '\0';
+    EXPECT_EQ(text.substr(newline + 1), expectedLine);
 }

@@ -72,6 +72,18 @@ int closeCounts(int fd) {
     return ::close(fd);
 }
 
+// The syncs and the rename in the order they were made; fsync names what the descriptor is.
+constinit std::string* syncLog = nullptr;
+int fsyncRecords(int fd) {
+    struct stat st{};
+    if (syncLog) *syncLog += ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync folder;" : "fsync file;";
+    return ::fsync(fd);
+}
+int renameRecords(const char* from, const char* to) {
+    if (syncLog) *syncLog += "rename;";
+    return ::rename(from, to);
+}
+
 class FilesTest : public platformtest::SysCallsFixture {
 protected:
     testsupport::TempDir dir;
@@ -197,6 +209,21 @@ TEST_F(FilesTest, FileClosesOnceWhenMoved) {
     EXPECT_EQ(callCount, 2);
 }
 
+TEST_F(FilesTest, AFifoWithoutAWriterNeitherHangsTheOpenNorTheRead) {
+    // run on this thread: an open or a read that blocked would hang the test until its timeout
+    std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    platform::Buffer data;
+    size_t size = 7;
+    EXPECT_EQ(platform::readWholeFile(fifo, data, size, 100), -EINVAL);   // not a regular file
+    EXPECT_EQ(size, 0u);
+    platform::File file;
+    ASSERT_EQ(platform::openRead(fifo, file), 0);
+    char buffer[16];
+    EXPECT_EQ(platform::readFull(file, buffer, sizeof buffer), 0);         // no writer: at its end
+    EXPECT_EQ(platform::pathKind(fifo), platform::PathKind::FILE);
+}
+
 TEST_F(FilesTest, WriteFileAtomicCreatesAndReplaces) {
     std::string path = dir.file("save.dat");
     ASSERT_EQ(platform::writeFileAtomic(path, "first", 5), 0);
@@ -207,6 +234,18 @@ TEST_F(FilesTest, WriteFileAtomicCreatesAndReplaces) {
     ASSERT_EQ(platform::writeFileAtomic(path, nullptr, 0), 0);
     EXPECT_EQ(testsupport::readFile(path), "");
     EXPECT_EQ(names(), std::vector<std::string>{"save.dat"});
+}
+
+TEST_F(FilesTest, WriteFileAtomicSyncsTheFileThenRenamesThenSyncsTheFolder) {
+    // the data is durable before the new name points at it; the new name is durable after
+    std::string log;
+    syncLog = &log;
+    sys.fsync = fsyncRecords;
+    sys.rename = renameRecords;
+    EXPECT_EQ(platform::writeFileAtomic(dir.file("save.dat"), "data", 4), 0);
+    syncLog = nullptr;
+    EXPECT_EQ(log, "fsync file;rename;fsync folder;");
+    EXPECT_EQ(testsupport::readFile(dir.file("save.dat")), "data");
 }
 
 TEST_F(FilesTest, WriteFileAtomicFailuresKeepTheOldFileAndLeaveNoTempFile) {

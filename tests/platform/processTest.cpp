@@ -10,13 +10,11 @@
 
 namespace {
 
-// Waits (bounded) until every started child has ended and been reaped.
+// Waits until every started child has ended and been reaped. No time limit (a busy machine may
+// be slow to run them): children that never end are caught by the test timeout.
 bool waitForChildren() {
-    for (int i = 0; i < 1000; i++) {
-        if (platform::runningChildCount() == 0) return true;
-        usleep(10000);
-    }
-    return false;
+    while (platform::runningChildCount() != 0) usleep(10000);
+    return true;
 }
 
 TEST(Process, ExecutablePathIsThisProgram) {

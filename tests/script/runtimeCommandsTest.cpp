@@ -58,18 +58,7 @@ struct RuntimeCommandTest : ::testing::Test {
     std::string kinds() { return std::string(text().kinds, text().kindLength); }
     std::string printed() { return std::string(text().text, text().textLength); }
     const script::VariableRecord& var(int n) { return s.scope->variables.records.at(static_cast<size_t>(n)); }
-
-    // The result stores belong to the variable module; until it provides them the tests that read
-    // answers back are skipped.
-    bool storesWork() {
-        defineInts(1999, {1});
-        script::storeIntResult(1999, 0, 77);
-        return var(1999).intElements[0] == 77;
-    }
 };
-
-#define REQUIRE_STORES() \
-    if (!storesWork()) GTEST_SKIP() << "the variable stores are not available in this build"
 
 TEST_F(RuntimeCommandTest, SystemParamSetStoresLowBytesOfGivenDefaults) {
     ASSERT_EQ(load({{14, {arg(3, B(0)), arg(123, I(0x1234)), arg(60, B(-1))}}}), 0);
@@ -205,7 +194,6 @@ TEST_F(RuntimeCommandTest, LabelExists) {
                     {52, {arg(0, M("SYSTEM_START"), 3), arg(1, H(1002))}},
                     {52, {arg(0, M("SYSTEM_START"), 3), arg(1, element(1000, 1)), arg(2, B(1))}}},
                    {{"SYSTEM_START", 0}}), 0);
-    REQUIRE_STORES();
     defineInts(1000, {2}, {9, 9});
     defineReals(1001, {1}, {9.0});
     defineInts(1002, {1}, {9});
@@ -242,7 +230,6 @@ TEST_F(RuntimeCommandTest, MathRealSelectors) {
     // no selector: nothing
     code.push_back({60, {arg(0, H(1001)), arg(1, F(5), 2)}});
     ASSERT_EQ(load(code), 0);
-    REQUIRE_STORES();
     defineReals(1000, {1});
     defineInts(1001, {1});
     for (size_t i = 0; i < std::size(cases); i++) {
@@ -265,7 +252,6 @@ TEST_F(RuntimeCommandTest, MathIntegerSelectors) {
                     {60, {arg(0, H(1000)), arg(3, M(calc), 3), arg(22, B(1))}},
                     {60, {arg(0, H(1000)), arg(3, M("1 +"), 3), arg(22, B(1))}},
                     {60, {arg(0, H(1001)), arg(3, M("7 / 2"), 3), arg(22, B(1))}}}), 0);
-    REQUIRE_STORES();
     defineInts(1000, {1});
     defineReals(1001, {1});
     script::seedRandom(s.scope->runtime.random, 1234);
@@ -311,7 +297,6 @@ TEST_F(RuntimeCommandTest, VectorOpFormulas) {
          ((2 + 4) * 1.0 - 10 - 1) * 2 + 10 * 50 * 2 / 100.0, ((2 + 8) * 1.0 - 10 - 2) * 2 + 10 * 50 * 2 / 100.0, 100, 100},
     };
     ASSERT_EQ(load({{61, {arg(0, H(1000)), arg(1, H(1001))}}}), 0);
-    REQUIRE_STORES();
     for (const VectorCase& c : cases) {
         std::vector<int64_t> a(8, 0);
         for (auto [k, v] : c.a) a[static_cast<size_t>(k)] = v;
@@ -331,7 +316,6 @@ TEST_F(RuntimeCommandTest, VectorOpFormulas) {
 TEST_F(RuntimeCommandTest, VectorOpShortAndMistypedVariables) {
     ASSERT_EQ(load({{61, {arg(0, H(1000)), arg(1, H(1001))}}, {61, {arg(0, H(1000))}}, {61, {arg(0, H(1002)), arg(1, H(1003))}}}),
               0);
-    REQUIRE_STORES();
     // 33 elements (0..32): only X and Y; a short integer array reads 0 past its end
     defineInts(1000, {2}, {0, 0});
     std::vector<double> r(33, 0.0);
@@ -364,7 +348,6 @@ TEST_F(RuntimeCommandTest, ScriptInfo) {
                     {94, {arg(0, B(1)), arg(4, B(1)), arg(5, H(1001))}},
                     {94, {arg(0, B(1)), arg(4, B(0)), arg(5, H(1001))}},
                     {94, {arg(3, B(1)), arg(5, H(1000))}}}), 0);
-    REQUIRE_STORES();
     defineInts(1000, {1}, {-1});
     defineTexts(1001, {1}, {"old"});
     ASSERT_EQ(run(0), 0);

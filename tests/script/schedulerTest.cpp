@@ -106,6 +106,8 @@ TEST(Scheduler, RunAgainThresholdSkipsTasksAboveItInTheNextPass) {
     ScriptRun run;
     ASSERT_TRUE(run.run("SYSTEM_START:\n"
                         "    TASK_START name=\"x\" label=\"LOOPER\" order=60\n"
+                        "    TASK_START name=\"w\" label=\"LOOPER\" order=31\n"
+                        "    TASK_START name=\"z\" label=\"LOOPER\" order=30\n"
                         "    TASK_START name=\"y\" label=\"LOOPER\" order=10\n"
                         "    WAIT frames=1\n"
                         "    TASK_START name=\"y\" order=30 runNow\n"   // with runNow the order is the threshold
@@ -118,6 +120,8 @@ TEST(Scheduler, RunAgainThresholdSkipsTasksAboveItInTheNextPass) {
     ASSERT_NE(run.taskNode("y"), nullptr);
     EXPECT_EQ(run.taskNode("y")->order, 10);   // not changed by the threshold
     EXPECT_EQ(run.task("x")->lastPass, 2u);    // above 30: skipped in pass 3
+    EXPECT_EQ(run.task("w")->lastPass, 2u);    // just above
+    EXPECT_EQ(run.task("z")->lastPass, 3u);    // equal to the threshold: runs
     EXPECT_EQ(run.task("y")->lastPass, 3u);
     EXPECT_EQ(run.task("SYSTEM")->lastPass, 2u);
     EXPECT_EQ(run.engine->tasks.runAgainThreshold, 0);

@@ -1,8 +1,10 @@
-// The disassembler reads compiled files back as text, and never crashes on damaged ones: every
-// prefix and many byte flips of each file of a compiled project are listed without a fault.
+// The disassembler reads compiled files back as text: every prefix of each file of a compiled
+// project says where it is cut and lists only what the whole file lists before that; many byte
+// flips are listed without a fault.
 // Also the fuzzed compiler: random and mutated sources are refused with messages, never a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "ztcom/ztcomTestSupport.h"
@@ -97,14 +99,44 @@ TEST(Disassembler, AWrongIdentifierShowsGarbageButNoFault) {
     EXPECT_EQ(out.find("LET target=v1000"), std::string::npos);
 }
 
-TEST(Disassembler, EveryPrefixAndByteFlipOfEachFileIsListedWithoutFault) {
+bool saysCut(const std::string& listing) {
+    for (const char* words : {"cut short", "past the end", "larger than the file"})
+        if (listing.find(words) != std::string::npos) return true;
+    return false;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+TEST(Disassembler, EveryPrefixSaysWhereItIsCutAndByteFlipsAreListedWithoutFault) {
     CompiledFiles f = sampleFiles();
     std::mt19937 rng(1234);
     for (const auto& [name, bytes] : f.files) {
+        // every prefix says where the file is cut, and what it lists before that is what the whole
+        // file lists
+        std::string whole;
+        ASSERT_EQ(ztcom::disassembleFile(name, bytes, {}, whole), 0) << name;
+        ASSERT_FALSE(saysCut(whole)) << whole;
+        const std::vector<std::string> wholeLines = linesOf(whole);
         for (size_t n = 0; n < bytes.size(); n++) {
             Bytes prefix(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n));
             std::string out;
-            ztcom::disassembleFile(name, prefix, {}, out);
+            EXPECT_EQ(ztcom::disassembleFile(name, prefix, {}, out), 0) << name << " cut at " << n;
+            EXPECT_TRUE(saysCut(out)) << name << " cut at " << n << ":\n" << out;
+            for (const std::string& line : linesOf(out)) {
+                if (saysCut(line)) continue;
+                EXPECT_NE(std::find(wholeLines.begin(), wholeLines.end(), line), wholeLines.end())
+                    << name << " cut at " << n << " lists a line the whole file does not: " << line;
+            }
         }
         for (int k = 0; k < 400; k++) {
             Bytes damaged = bytes;

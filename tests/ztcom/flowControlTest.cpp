@@ -197,6 +197,32 @@ TEST(FlowControl, BlockAndLabelErrorsNameTheirLine) {
     }
 }
 
+TEST(FlowControl, ALabelNeedsAnInstructionAfterIt) {
+    // the last instruction of the file may carry labels; a label after it has nowhere to go
+    const struct {
+        const char* source;
+        const char* error;                  // empty: compiles
+    } cases[] = {
+        {"SYSTEM_START:\n  EXIT\nLAST:\n", "main.zs:3: no instruction follows label 'LAST'"},
+        {"SYSTEM_START:\n  EXIT\nONE:\nTWO:\n", "main.zs:4: no instruction follows label 'TWO'"},
+        {"SYSTEM_START:\n  EXIT\nLAST:\n  var int x = 1\n", "main.zs:3: no instruction follows label 'LAST'"},
+        {"SYSTEM_START:\nLAST:\n  EXIT\n", ""},
+        {"SYSTEM_START:\n  EXIT\nONE:\nTWO:\n  EXIT\n", ""},
+    };
+    for (const auto& tc : cases) {
+        Compiled c = compile(tc.source);
+        if (*tc.error) {
+            EXPECT_EQ(c.rc, -1) << tc.source;
+            EXPECT_NE(c.errors.find(tc.error), std::string::npos) << tc.source << "\n" << c.errors;
+        } else {
+            EXPECT_EQ(c.rc, 0) << tc.source << "\n" << c.errors;
+        }
+        if (std::string(tc.source).find("ONE:") != std::string::npos && *tc.error) {
+            EXPECT_NE(c.errors.find("main.zs:3: no instruction follows label 'ONE'"), std::string::npos) << c.errors;
+        }
+    }
+}
+
 TEST(FlowControl, AProjectWithoutTheStartLabelIsRefused) {
     Compiled c = compile("start:\n  EXIT\n");
     EXPECT_EQ(c.rc, -1);

@@ -120,11 +120,20 @@ TEST(RoundTrip, WrongGameIdentifierGivesGarbledScripts) {
     ASSERT_EQ(c.rc, 0) << c.errors;
     testsupport::EngineScope scope;
     loadProject(scope, c);
+    // descrambled with another key the instruction words name argument counts the descriptor
+    // section cannot hold: the load is refused with 104010 and nothing is kept
     scope->host.scriptKey = fs::crc32("OTHER", 5);
-    // the descrambled sections no longer fit together: the load fails cleanly or binds nonsense
-    // that is still inside the file; either way nothing crashes
-    script::ensureScriptLoaded(0);
-    SUCCEED();
+    EXPECT_EQ(script::ensureScriptLoaded(0), 0);
+    EXPECT_EQ(scope->errors.lastReportNumber, 104010);
+    EXPECT_NE(scope->errors.lastReportText.find("ztt00000.zbn"), std::string::npos) << scope->errors.lastReportText;
+    EXPECT_EQ(scope->scripts.scripts[0], nullptr);
+    // the same file with the game's own key loads
+    scope->errors.lastReportNumber = 0;
+    scope->host.scriptKey = fs::crc32("RT-GAME", 7);
+    EXPECT_EQ(script::ensureScriptLoaded(0), 1);
+    EXPECT_EQ(scope->errors.lastReportNumber, 0);
+    ASSERT_NE(scope->scripts.scripts[0], nullptr);
+    EXPECT_GT(scope->scripts.scripts[0]->instructionCount, 10);
 }
 
 // The example game compiles with the program and the engine starts it without an error.

@@ -458,6 +458,10 @@ void listVariables(const std::vector<uint8_t>& bytes, std::string& out) {
     out += format("ztv.zbn: %u variables\n", count);
     for (uint32_t k = 0; k < count; k++) {
         uint32_t scope = r.u8(), storageClass = r.u8(), scriptNumber = r.u16(), number = r.u16(), type = r.u8(), dims = r.u8();
+        if (r.bad) {
+            out += "  <the entries run past the end of the file>\n";
+            return;
+        }
         if (dims > static_cast<uint32_t>(MAX_DIMENSIONS)) {
             out += "  <a variable has more than 8 dimensions>\n";
             return;
