@@ -92,9 +92,11 @@ int startEngine() {
     Engine& e = engine();
     HostState& h = e.host;
 
-    // 1. user configuration and save folder
+    // 1. user configuration and save folder; the folders outside the game that resource names may
+    // reach with a leading separator (the save folder is kept in engine form, '\' separated)
     persist::readUserConfiguration();
     persist::chooseSaveFolder();
+    fs::setOutsideFolders({h.gameFolder, e.config.saveFolder, e.config.appDataFolder, e.config.documentsFolder});
 
     // 2. block memory routines: the pixel code selects its own forms (pixel operations)
 
