@@ -144,6 +144,10 @@ int memoryCacheAdd(int group, std::string_view name, int kind);              // 
 int detectAppendedPack();
 // The same for the file exePath whose built-size slot holds builtSize (tests, tools).
 int detectAppendedPackIn(const std::string& exePath, uint32_t builtSize);
+// Whether the program file exePath (the running program's slot) carries an appended pack; reads
+// only, changes no state, shows nothing. The same for a given built size (tests).
+bool programCarriesPack(const std::string& exePath);
+bool programCarriesPackIn(const std::string& exePath, uint32_t builtSize);
 // Builds the pack table and the sorted index: the appended pack, or the packs of the game folder
 // and its "pac" folder with update1..9.zpf last. 0, or -1 after a reported failure.
 int mountPacks();

@@ -1,9 +1,12 @@
-// Start-up seen from a started engine: the folders outside the game that resource names may reach.
+// Start-up: the folders outside the game that resource names may reach (seen from a started
+// engine), and the settings file a packed game carries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "fs/fs.h"
+#include "fs/packTestSupport.h"
+#include "host/hostLocal.h"
 #include "support/scriptHarness.h"
 
 namespace {
@@ -51,6 +54,38 @@ TEST(Startup, OutsideFoldersAreTheFoldersScriptsAreGiven) {
         std::string out;
         EXPECT_EQ(fs::resolveResourceName(lookup, out, c.name, fs::IMAGE_KIND), c.found.empty() ? 1 : 0) << c.name;
         EXPECT_EQ(lookup.loosePath, c.found) << c.name;
+    }
+}
+
+// zethra.ini in a pack counts only when the game folder has none of its own; the pack settings in
+// it are not applied (those that found it are in force); a bad line stops the start.
+TEST(Startup, SettingsFileInsideThePacks) {
+    struct Case {
+        const char* what;
+        const char* packed;                 // null: the pack has no zethra.ini
+        const char* loose;                  // null: the game folder has none
+        int rc;
+        const char* gameId;                 // afterwards
+        uint8_t runWhileInactive;
+    } cases[] = {
+        {"packed only", "gameId = PACKED\nrunWhileInactive = 0\npackNameKey = 7\npackLengthSwaps = 1-2\n", nullptr, 0,
+         "PACKED", 0},
+        {"the folder's own comes first", "gameId = PACKED\n", "# nothing\n", 0, "", 1},
+        {"neither", nullptr, nullptr, 0, "", 1},
+        {"a bad line", "gameId =\n", nullptr, -1, "", 1},
+    };
+    for (const Case& c : cases) {
+        testsupport::EngineScope scope;
+        std::vector<packtest::File> files = {{"ztbin\\ztt.zbn", "x"}};
+        if (c.packed) files.push_back({"zethra.ini", c.packed});
+        scope.dir.write("data.zpf", packtest::makePack(files));
+        if (c.loose) scope.dir.write("zethra.ini", c.loose);
+        ASSERT_EQ(fs::mountPacks(), 0) << c.what;
+        EXPECT_EQ(host::loadPackedGameSettings(*scope.engine), c.rc) << c.what;
+        EXPECT_EQ(scope->host.gameId, c.gameId) << c.what;
+        EXPECT_EQ(scope->host.runWhileInactive, c.runWhileInactive) << c.what;
+        EXPECT_EQ(scope->fs.packs.settings.nameKey, fs::PackSettings().nameKey) << c.what;
+        EXPECT_EQ(scope->fs.packs.settings.lengthSwapCount, fs::PackSettings().lengthSwapCount) << c.what;
     }
 }
 
