@@ -13,7 +13,7 @@ namespace core {
 constexpr int MAX_MESSAGE_ENTRIES = 256;    // entries read from the message file
 constexpr int MESSAGE_BUFFER_SIZE = 1024;   // formatted report text, bytes with the NUL
 constexpr int DIALOG_TEXT_SIZE = 2048;      // dialog text after "\n" -> "\r\n", bytes with the NUL
-constexpr int BUILTIN_TEXT_COUNT = 16;      // numbers whose text is built in (they win over the file)
+constexpr int BUILTIN_TEXT_COUNT = 17;      // numbers whose text is built in (they win over the file)
 constexpr int LICENSE_NOTICE = 100000;      // the library notices; formatted in a DIALOG_TEXT_SIZE buffer
 constexpr int MAX_FORMAT_WIDTH = 1024;      // larger widths and precisions in a format are cut to this
 constexpr int MESSAGE_CODE_PAGE = 932;      // code page of message texts and the message file

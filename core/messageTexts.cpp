@@ -30,6 +30,8 @@ constexpr BuiltinText BUILTIN_TEXTS[] = {
     {LICENSE_NOTICE, nullptr},
     {100010, "メモリ不足です。"},
     {104010, "[%s]ファイルを\n読み込めませんでした。"},
+    // the compiled scripts were scrambled for another game identifier: the identifier in use
+    {104020, "ゲーム識別子[%s]が\nスクリプトをコンパイルしたときの\n識別子と一致しません。"},
     {104030, "メモリ不足のため[%s]ファイルを\n読み込めませんでした。"},
     {104060, "[%s]ファイルが\n存在しません。"},
     {104100, "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s"},

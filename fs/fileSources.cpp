@@ -1,5 +1,7 @@
 // The file search over the four sources (loose files, compiler files, pack entries, the memory
 // cache), the reader dispatch, loadResource, the compiler-file reader and the release of the tables.
+// Every source is asked for the game name: leading separators are dropped unless the name lies in
+// an outside folder (lookupName).
 #include <cstring>
 
 #include "core/engine.h"
@@ -60,6 +62,7 @@ int findCompilerFile(ResourceLookup& lookup, std::string_view name) {
 
 int findResource(ResourceLookup& lookup, std::string_view name) {
     clearLookup(lookup);
+    name = lookupName(name);
     if (findLooseFile(lookup, name)) return LOOSE_FILE;
     if (findCompilerFile(lookup, name)) return COMPILER_FILE;
     return askPacks(lookup, name);
@@ -67,6 +70,7 @@ int findResource(ResourceLookup& lookup, std::string_view name) {
 
 int findResourceWithMemory(ResourceLookup& lookup, std::string_view name) {
     clearLookup(lookup);
+    name = lookupName(name);
     if (findMemoryFile(lookup, name)) return MEMORY_FILE;
     if (findCompilerFile(lookup, name)) return COMPILER_FILE;
     if (looseBeforePacks(core::engine().fs)) {

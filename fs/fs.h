@@ -105,6 +105,7 @@ struct PackState {
 struct FsState {
     // ---- for the run
     std::string gameFolder;                 // operating-system path of the game folder, ends with '/'
+    std::vector<std::string> outsideFolders;  // folders a name with a leading separator may reach (OS paths, end with '/')
     std::vector<CompilerFile> compilerFiles;  // handed over by the compiler in development mode
     MemoryCacheGroup memoryCache[MEMORY_CACHE_GROUPS];
     std::unordered_map<std::string, FolderListing> folderListings;  // key: operating-system path of the folder, ends with '/'
@@ -132,7 +133,8 @@ int loadResourceWithMemory(ResourceLookup& lookup, std::string_view name);  // s
 int resolveResourceName(ResourceLookup& lookup, std::string& outName, std::string_view name, int kind);
                                                                              // 0 found, 1 not found, -1 pack error (reported)
 // Script name -> engine name: '\' read as '/', the segments . and .. resolved, lower case, '\'
-// separators; a leading '/' or '\' stays (absolute). 0, or -1 from the path resolver (reported).
+// separators. Leading separators are dropped (the name is a game file) unless the name lies in an
+// outside folder, where one stays (absolute). 0, or -1 from the path resolver (reported).
 int normalizeResourceName(std::string& out, std::string_view name);
 int memoryCacheAdd(int group, std::string_view name, int kind);              // 0 (also when absent) or -1
 
@@ -142,6 +144,10 @@ int memoryCacheAdd(int group, std::string_view name, int kind);              // 
 int detectAppendedPack();
 // The same for the file exePath whose built-size slot holds builtSize (tests, tools).
 int detectAppendedPackIn(const std::string& exePath, uint32_t builtSize);
+// Whether the program file exePath (the running program's slot) carries an appended pack; reads
+// only, changes no state, shows nothing. The same for a given built size (tests).
+bool programCarriesPack(const std::string& exePath);
+bool programCarriesPackIn(const std::string& exePath, uint32_t builtSize);
 // Builds the pack table and the sorted index: the appended pack, or the packs of the game folder
 // and its "pac" folder with update1..9.zpf last. 0, or -1 after a reported failure.
 int mountPacks();
@@ -152,9 +158,14 @@ int readPackEntry(ResourceLookup& lookup, std::string_view name);           // 0
 std::string packFileName(int packNumber);   // path of a registered pack, for messages
 
 // ---- names
+// The folders outside the game that a resource name may reach with a leading separator, as scripts
+// are given them (the save, application-data and documents folders; the game folder itself): the
+// absolute names of this system, as a drive letter is elsewhere. Operating-system paths ('\' is
+// read as '/'); relative and empty entries are skipped. Every other leading separator is dropped.
+void setOutsideFolders(const std::vector<std::string>& folders);
 // Engine name ('\' separated, code page 932) -> operating-system path of the regular file it names,
-// case as on disk: relative names lie below the game folder, a name starting with '\' or '/' is
-// absolute. Empty when absent (a folder is not a file).
+// case as on disk: names lie below the game folder, leading separators dropped, except a name in an
+// outside folder, which is absolute. Empty when absent (a folder is not a file).
 std::string looseFilePath(std::string_view name);
 void lowercasePath(std::string& text);      // A-Z -> a-z, double-byte characters untouched
 int fileTypeFromExtension(std::string_view name);

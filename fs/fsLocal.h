@@ -20,6 +20,11 @@ int findMemoryFile(ResourceLookup& lookup, std::string_view name);     // MEMORY
 int findLooseFile(ResourceLookup& lookup, std::string_view name);      // LOOSE_FILE or 0
 
 // ---- names
+// The name the sources are asked for: `name` without its leading separators (a game file), or
+// `name` unchanged when it has them and lies in an outside folder (an absolute name).
+std::string_view lookupName(std::string_view name);
+// Whether `path` ('/' or '\' separated, leading separators included) lies in an outside folder.
+bool inOutsideFolder(std::string_view path);
 // Turns every `from` byte into `to`, leaving the second byte of double-byte characters alone.
 void replaceSeparator(std::string& text, char from, char to);
 // Whether `pos` is the start of a character (not the second byte of a double-byte character).

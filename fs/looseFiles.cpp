@@ -93,6 +93,15 @@ std::string walkPath(std::string_view path, const std::string& base) {
     return current;
 }
 
+// Whether `folder` (ends with '/') begins `path`, ASCII letters folded.
+bool beginsWithFolder(std::string_view path, const std::string& folder) {
+    if (path.size() <= folder.size()) return false;
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < folder.size(); ++i)
+        if (fold(path[i]) != fold(folder[i])) return false;
+    return true;
+}
+
 int failRead(int number, std::string_view name) {
     core::reportError(number, 1, name);
     return -3;
@@ -100,13 +109,45 @@ int failRead(int number, std::string_view name) {
 
 }  // namespace
 
+void setOutsideFolders(const std::vector<std::string>& folders) {
+    std::vector<std::string>& out = core::engine().fs.outsideFolders;
+    out.clear();
+    for (std::string folder : folders) {
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        if (folder.empty() || folder[0] != '/') continue;
+        if (folder.back() != '/') folder += '/';
+        if (folder != "/") out.push_back(std::move(folder));
+    }
+}
+
+bool inOutsideFolder(std::string_view path) {
+    std::string name(path);
+    replaceSeparator(name, '\\', '/');
+    if (name.empty() || name[0] != '/') return false;
+    // Scripts get the folders in code page 932, some (the save folder) as the bytes on disk: both
+    // forms of the name are compared with the operating-system path.
+    bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+    std::string converted = ascii ? std::string() : platform::toUtf8(name, NAME_CODE_PAGE);
+    for (const std::string& folder : core::engine().fs.outsideFolders)
+        if (beginsWithFolder(name, folder) || (!converted.empty() && beginsWithFolder(converted, folder))) return true;
+    return false;
+}
+
+std::string_view lookupName(std::string_view name) {
+    size_t skip = 0;
+    while (skip < name.size() && (name[skip] == '\\' || name[skip] == '/')) ++skip;
+    if (skip == 0 || inOutsideFolder(name)) return name;
+    return name.substr(skip);
+}
+
 std::string looseFilePath(std::string_view name) {
-    std::string path(name);
+    std::string_view looked = lookupName(name);
+    std::string path(looked);
     replaceSeparator(path, '\\', '/');
     if (path.empty() || path.back() == '/') return {};   // a folder is not a file
     std::string base;
     size_t skip = 0;
-    if (path[0] == '/') {
+    if (path[0] == '/') {                   // in an outside folder
         base = "/";
         while (skip < path.size() && path[skip] == '/') ++skip;
     } else {

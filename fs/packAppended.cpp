@@ -13,6 +13,29 @@ namespace fs {
 __attribute__((section(".zethra_size"), used)) constinit volatile BuiltSizeSlot builtSizeSlot = {
     {'Z', 'E', 'T', 'H', 'R', 'A', '-', 'S', 'I', 'Z', 'E', '-', 'S', 'L', 'O', 'T'}, NO_APPENDED_DATA, 0};
 
+namespace {
+
+// Opens the program and reads the appended block's header at builtSize: true when it is there.
+bool readAppendedHeader(const std::string& exePath, uint32_t builtSize, PackFile& file,
+                        uint8_t (&head)[APPENDED_HEADER_SIZE]) {
+    if (builtSize == 0 || builtSize == NO_APPENDED_DATA) return false;
+    PackInfo whole;
+    whole.osPath = exePath;
+    if (openPack(whole, file) < 0) return false;
+    return file.length > builtSize && readPackAt(file, builtSize, head, sizeof head) == static_cast<long>(sizeof head) &&
+           std::memcmp(head, APPENDED_MAGIC, 4) == 0;
+}
+
+}  // namespace
+
+bool programCarriesPackIn(const std::string& exePath, uint32_t builtSize) {
+    PackFile file;
+    uint8_t head[APPENDED_HEADER_SIZE];
+    return readAppendedHeader(exePath, builtSize, file, head);
+}
+
+bool programCarriesPack(const std::string& exePath) { return programCarriesPackIn(exePath, builtSizeSlot.builtSize); }
+
 int detectAppendedPackIn(const std::string& exePath, uint32_t builtSize) {
     core::Engine& e = core::engine();
     PackState& packs = e.fs.packs;
@@ -21,15 +44,9 @@ int detectAppendedPackIn(const std::string& exePath, uint32_t builtSize) {
         core::showSystemMessage(nullptr, "FS");
         return -1;
     }
-    if (builtSize == NO_APPENDED_DATA) return 0;
-    PackInfo whole;
-    whole.osPath = exePath;
     PackFile file;
-    if (openPack(whole, file) < 0) return 0;
     uint8_t head[APPENDED_HEADER_SIZE];
-    if (file.length <= builtSize || readPackAt(file, builtSize, head, sizeof head) != static_cast<long>(sizeof head) ||
-        std::memcmp(head, APPENDED_MAGIC, 4) != 0)
-        return 0;
+    if (!readAppendedHeader(exePath, builtSize, file, head)) return 0;
     uint32_t packOffset = readLe32(head + 4);
     uint32_t previewSize = readLe32(head + 8);
     if (previewSize != 0) {

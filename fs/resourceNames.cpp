@@ -47,10 +47,12 @@ std::vector<std::string> candidatesFor(const std::string& base, int kind) {
 int normalizeResourceName(std::string& out, std::string_view name) {
     std::string work(name);
     replaceSeparator(work, '\\', '/');
-    bool absolute = !work.empty() && work[0] == '/';
+    size_t lead = 0;
+    while (lead < work.size() && work[lead] == '/') ++lead;
     std::string resolved;
-    if (core::resolveObjectPath(resolved, work, "", true) < 0) return -1;
-    if (absolute) resolved.insert(resolved.begin(), '/');
+    if (core::resolveObjectPath(resolved, std::string_view(work).substr(lead), "", true) < 0) return -1;
+    // a leading separator names a game file, unless the resolved name lies in an outside folder
+    if (lead > 0 && inOutsideFolder("/" + resolved)) resolved.insert(resolved.begin(), '/');
     lowercasePath(resolved);
     replaceSeparator(resolved, '/', '\\');
     out = std::move(resolved);

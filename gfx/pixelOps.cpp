@@ -20,7 +20,9 @@ void applyTone(const uint32_t* src, uint32_t* dst, uint64_t count, uint32_t tone
 }
 
 void applySaturation(const uint32_t* src, uint32_t* dst, uint64_t count, int saturation) {
-    const int v = saturation < 0 ? 0 : saturation > 255 ? 255 : saturation;
+    // 0..256: the layer command and the filter both allow 256 (k = 128, channels moved by their
+    // whole distance from the grey)
+    const int v = saturation < 0 ? 0 : saturation > 256 ? 256 : saturation;
     for (uint64_t i = 0; i < count; i++) {
         const uint32_t p = src[i];
         int x[3] = {static_cast<int>(p & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>((p >> 16) & 0xFF)};

@@ -12,7 +12,7 @@ struct PixelTables;
 
 // Tone conversion of `count` pixels (tone 0x00RRGGBB, neutral 0x00808080); src may equal dst.
 void applyTone(const uint32_t* src, uint32_t* dst, uint64_t count, uint32_t tone);
-// Saturation conversion of `count` pixels (0..255, neutral 128); src may equal dst.
+// Saturation conversion of `count` pixels (0..256, clamped; neutral 128); src may equal dst.
 void applySaturation(const uint32_t* src, uint32_t* dst, uint64_t count, int saturation);
 
 // ---- alpha-merging copy: the source drawn onto a destination that keeps its own alpha

@@ -1,8 +1,10 @@
-// The game's own settings file, zethra.ini in the game folder: "key = value" lines, '#' comments.
-// It carries the values a game fixes for itself: the identifier behind the script key and the
-// instance and pause switches.
+// The game's own settings file, zethra.ini: "key = value" lines, '#' comments. It carries the values
+// a game fixes for itself: the identifier behind the script key, the instance and pause switches
+// and the pack name settings. It is read from the game folder before the packs are mounted and,
+// when the folder has none, from the packs (a packed or appended game carries it inside).
 #include <cerrno>
 
+#include "core/errors.h"
 #include "fs/fs.h"
 #include "host/hostLocal.h"
 
@@ -28,7 +30,7 @@ bool parseSwitch(const std::string& v, uint8_t& out) {
 
 }  // namespace
 
-int parseGameSettings(Engine& e, const std::string& text, std::string& error) {
+int parseGameSettings(Engine& e, const std::string& text, std::string& error, bool packSettings) {
     size_t pos = 0;
     int lineNumber = 0;
     while (pos < text.size()) {
@@ -54,6 +56,8 @@ int parseGameSettings(Engine& e, const std::string& text, std::string& error) {
             ok = parseSwitch(value, e.host.closeRunningCopy);
         } else if (key == "runWhileInactive") {
             ok = parseSwitch(value, e.host.runWhileInactive);
+        } else if (!packSettings && (key == "packNameKey" || key == "packLengthSwaps")) {
+            continue;   // read from a pack: the settings that found it are in force
         } else if (int taken = fs::setPackSetting(e.fs.packs.settings, key, value)) {
             ok = taken > 0;   // packNameKey, packLengthSwaps: shared with ztpack
         } else {
@@ -68,7 +72,7 @@ int parseGameSettings(Engine& e, const std::string& text, std::string& error) {
 }
 
 int loadGameSettings(Engine& e) {
-    const std::string path = e.host.gameFolder + "zethra.ini";
+    const std::string path = e.host.gameFolder + SETTINGS_FILE;
     platform::Buffer data;
     size_t size = 0;
     int rc = platform::readWholeFile(path, data, size, MAX_SETTINGS_FILE_SIZE);
@@ -76,9 +80,27 @@ int loadGameSettings(Engine& e) {
     std::string error;
     if (rc < 0)
         error = rc == -EFBIG ? "the file is larger than 64 KiB" : "the file cannot be read";
-    else if (parseGameSettings(e, std::string(reinterpret_cast<const char*>(data.get()), size), error) == 0)
+    else if (parseGameSettings(e, std::string(reinterpret_cast<const char*>(data.get()), size), error, true) == 0)
         return 0;
     platform::messageBox(e.platform, "ZETHRA", path + ": " + error, platform::Buttons::OK);
+    return -1;
+}
+
+int loadPackedGameSettings(Engine& e) {
+    if (platform::pathKind(e.host.gameFolder + SETTINGS_FILE) != platform::PathKind::NONE) return 0;   // read already
+    fs::ResourceLookup lookup;
+    int rc = fs::findResource(lookup, SETTINGS_FILE);
+    if (rc == 0) return 0;
+    if (rc < 0) return core::reportError(901040, 1, fs::packFileName(lookup.packNumber));
+    if (fs::readResource(lookup, SETTINGS_FILE) != 0) return -1;   // reported
+    const std::string where = fs::packFileName(lookup.packNumber) + " (" + SETTINGS_FILE + ")";
+    std::string error;
+    if (static_cast<size_t>(lookup.size) > MAX_SETTINGS_FILE_SIZE)
+        error = "the file is larger than 64 KiB";
+    else if (parseGameSettings(e, std::string(reinterpret_cast<const char*>(lookup.data.get()), size_t(lookup.size)),
+                               error, false) == 0)
+        return 0;
+    platform::messageBox(e.platform, "ZETHRA", where + ": " + error, platform::Buttons::OK);
     return -1;
 }
 

@@ -17,10 +17,16 @@ using core::makeCurrent;
 
 extern const char* const USAGE;             // the command-line summary
 
-// ---- game settings file (zethra.ini in the game folder)
+// ---- game settings file (zethra.ini: in the game folder, else in the packs)
+constexpr const char* SETTINGS_FILE = "zethra.ini";
 constexpr size_t MAX_SETTINGS_FILE_SIZE = 65536;   // bytes read at most
 int loadGameSettings(Engine& e);            // gameId, closeRunningCopy, runWhileInactive; 0 or -1 (message shown)
-int parseGameSettings(Engine& e, const std::string& text, std::string& error);  // 0 or -1 with the line named
+// After the packs are mounted, when the game folder has no zethra.ini: the one the packs hold (a
+// packed or appended game); absent is fine. The pack settings in it are not applied (those that
+// found it are in force). 0, or -1 after a message or a reported error.
+int loadPackedGameSettings(Engine& e);
+// 0 or -1 with the line named; packSettings: apply packNameKey and packLengthSwaps (else skipped).
+int parseGameSettings(Engine& e, const std::string& text, std::string& error, bool packSettings);
 
 // ---- instance names
 std::string instanceNameOf(const std::string& path);   // every '/' (and '\') becomes ':'

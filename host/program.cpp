@@ -1,5 +1,6 @@
 // The program: command line, instance guards, start, main loop, shut-down and restart.
 #include "core/errors.h"
+#include "fs/fs.h"
 #include "gfx/codecs.h"
 #include "gfx/workers.h"
 #include "host/hostLocal.h"
@@ -39,7 +40,8 @@ bool holdsGame(const std::string& folder) {
     return false;
 }
 
-// The game folder: --game DIR; else beside the executable when a game is there; else the current folder.
+// The game folder: --game DIR; else beside the executable when a game is there (a program that
+// carries an appended pack holds its game itself); else the current folder.
 int chooseGameFolder(Engine& e) {
     HostState& h = e.host;
     std::string folder;
@@ -51,7 +53,8 @@ int chooseGameFolder(Engine& e) {
         }
     } else {
         std::string beside = h.modulePath.substr(0, h.modulePath.rfind('/') + 1);
-        folder = !beside.empty() && holdsGame(beside) ? beside : platform::currentDirectory();
+        bool gameBeside = !beside.empty() && (holdsGame(beside) || fs::programCarriesPack(h.modulePath));
+        folder = gameBeside ? beside : platform::currentDirectory();
     }
     h.gameFolder = withSlash(folder);
     e.fs.gameFolder = h.gameFolder;

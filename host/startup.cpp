@@ -92,9 +92,11 @@ int startEngine() {
     Engine& e = engine();
     HostState& h = e.host;
 
-    // 1. user configuration and save folder
+    // 1. user configuration and save folder; the folders outside the game that resource names may
+    // reach with a leading separator (the save folder is kept in engine form, '\' separated)
     persist::readUserConfiguration();
     persist::chooseSaveFolder();
+    fs::setOutsideFolders({h.gameFolder, e.config.saveFolder, e.config.appDataFolder, e.config.documentsFolder});
 
     // 2. block memory routines: the pixel code selects its own forms (pixel operations)
 
@@ -112,20 +114,26 @@ int startEngine() {
         return 1;
     }
 
-    // 5. scrambling keys (the pack name table is built by the pack source when it mounts)
-    if (h.gameId.empty()) h.gameId = ZETHRA_GAME_ID;
-    h.scriptKey = scriptKeyOf(h.gameId);
+    // 5. scrambling keys: the pack name table is built by the pack source when it mounts; the
+    // script key follows the mount, since a packed game carries its identifier inside (step 8)
 
     // 6. tool arguments
     if (handleToolArguments(e)) return 1;
 
     // 7. compression and codec libraries are linked into the program: nothing to bind
 
-    // 8. pack archives (104150 is reported without the stop flag: the start still fails)
+    // 8. pack archives (104150 is reported without the stop flag: the start still fails); then the
+    // settings file a packed game carries, and the script key from the game identifier
     if (fs::mountPacks() < 0) {
         h.exitCode = 1;
         return 1;
     }
+    if (loadPackedGameSettings(e) < 0) {
+        h.exitCode = 1;
+        return 1;
+    }
+    if (h.gameId.empty()) h.gameId = ZETHRA_GAME_ID;
+    h.scriptKey = scriptKeyOf(h.gameId);
 
     // 9. the game-folder guard
     if (!h.appendedPackMode) {

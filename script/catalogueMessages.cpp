@@ -81,6 +81,7 @@ constexpr CatalogueMessage MESSAGE_CATALOGUE[] = {
     {102170, "[%s]コマンドの[%s]引数\nデータ番号 %d は既に準備されています。"},         // command, argument, block
     // files and the project (the texts of 104xxx and 106010 are built in)
     {104010, "[%s]ファイルを\n読み込めませんでした。"},
+    {104020, "ゲーム識別子[%s]が\nスクリプトをコンパイルしたときの\n識別子と一致しません。"},   // game identifier
     {104030, "メモリ不足のため[%s]ファイルを\n読み込めませんでした。"},
     {104060, "[%s]ファイルが\n存在しません。"},
     {104100, "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s"},

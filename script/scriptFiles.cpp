@@ -1,7 +1,8 @@
 // The project header, the script list, the label table and the runtime configuration. Each file is
 // read whole; every count is compared with what the file can hold before anything is allocated.
 //
-// ztt.zbn: 4 bytes, u32 format (555), u32 variableCount, u32 projectValue.
+// ztt.zbn: 4 bytes, u32 format (555), u32 variableCount, u32 projectValue; then, from our compiler,
+//   u32 scriptKeyCheck of the key it scrambled the scripts with (absent in a 16-byte header).
 // ztt_list.zbn: 8 bytes, u32 scriptCount, then per script u32 number, u32 L, L name bytes,
 //   16 bytes, u32 listValue.
 // ztl.zbn: 8 bytes, u32 labelCount, 256 x u32 bucket starts, then per label u8 L, L name bytes,
@@ -52,6 +53,11 @@ int32_t textureLimitFor(int32_t extent) {
 
 }  // namespace
 
+uint32_t scriptKeyCheck(uint32_t scriptKey) {
+    const uint8_t key[4] = {uint8_t(scriptKey >> 24), uint8_t(scriptKey >> 16), uint8_t(scriptKey >> 8), uint8_t(scriptKey)};
+    return fs::crc32(key, sizeof key);
+}
+
 int loadProjectHeader() {
     core::Engine& e = core::engine();
     fs::ResourceLookup lookup;
@@ -60,6 +66,9 @@ int loadProjectHeader() {
     const uint8_t* d = lookup.data.get();
     if (size < PROJECT_HEADER_SIZE) return core::reportError(104010, 1, PROJECT_FILE);
     if (readU32(d + 4) != PROJECT_FORMAT) return core::reportError(105000, 1);
+    // scripts scrambled for another identifier would only read as damaged: say what is wrong
+    if (size >= PROJECT_KEY_CHECK_AT + 4 && readU32(d + PROJECT_KEY_CHECK_AT) != scriptKeyCheck(e.host.scriptKey))
+        return core::reportError(104020, 1, e.host.gameId);
     e.variables.projectValue = readU32(d + 12);
     return allocateVariableTable(readU32(d + 8));
 }

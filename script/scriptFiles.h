@@ -20,6 +20,7 @@ namespace script {
 struct TaskRecord;
 
 constexpr int PROJECT_FORMAT = 555;         // format number of ztt.zbn
+constexpr size_t PROJECT_KEY_CHECK_AT = 16; // ztt.zbn: an optional u32 after the header, the script key's check
 constexpr int LABEL_BUCKETS = 256;          // by the top byte of the name's hash
 constexpr int DESCRIPTOR_SIZE = 12;         // bytes of one argument descriptor
 constexpr size_t INSTRUCTION_SIZE = 4;      // bytes of one instruction: command, argCount, u16 packedCounts
@@ -36,6 +37,11 @@ constexpr const char* SCRIPT_LIST_FILE = "ztbin\\ztt_list.zbn";
 constexpr const char* LABEL_FILE = "ztbin\\ztl.zbn";
 constexpr const char* CONFIG_FILE = "ztbin\\ztcfg.zbn";
 // Compiled scripts: "ztbin\ztt%05d.zbn" with the script number.
+
+// The check of a script key that the compiler writes after the project header: the CRC-32 of the
+// key's four bytes, most significant first. A game whose identifier gives another key was compiled
+// for another identifier (its scripts would not descramble); the key itself is not stored.
+uint32_t scriptKeyCheck(uint32_t scriptKey);
 
 // ---- argument descriptors (12 bytes in the descriptor section)
 inline uint8_t descriptorArgId(const uint8_t* d) { return d[0]; }

@@ -361,9 +361,21 @@ int convert(const VarArg& source, const VarArg& destination) {
     return setReal(destination.number, destination.element, isReal ? asReal : static_cast<double>(asInt));
 }
 
+// Whether an operation that works on the source variable is given (text parts and conversions,
+// resize, insert, delete); the reset reads only its class switches.
+bool sourceOperationGiven() {
+    if (given(OP_PART) || given(OP_CUT) || given(OP_RESIZE) || given(OP_INSERT) || given(OP_REMOVE)) return true;
+    for (int id = TEXT_UPPER_ASCII; id <= TEXT_HALF_WIDTH; id++)
+        if (given(id)) return true;
+    return false;
+}
+
 int cmdVarOperate() {
     if (fetchArguments(CMD_VAR_OPERATE) < 0) return -1;
-    if (!given(OP_SOURCE)) return core::reportScriptError(108200, 1);
+    if (!given(OP_SOURCE)) {
+        if (given(OP_RESET) && !sourceOperationGiven()) return reset();
+        return core::reportScriptError(108200, 1);
+    }
     const VarArg source = varArgOf(argSlot(OP_SOURCE));
     const VarArg destination = given(OP_DESTINATION) ? varArgOf(argSlot(OP_DESTINATION)) : source;
     if (given(OP_PART) || given(OP_CUT)) return textOperation(source, destination);

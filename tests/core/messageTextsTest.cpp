@@ -157,6 +157,7 @@ TEST_F(MessageFileTest, BuiltInTextsTakePrecedenceOverTheFile) {
 TEST_F(MessageFileTest, BuiltInTextsWorkWithoutTheFile) {
     const std::pair<int, const char*> cases[] = {
         {104010, "[%s]ファイルを\n読み込めませんでした。"},
+        {104020, "ゲーム識別子[%s]が\nスクリプトをコンパイルしたときの\n識別子と一致しません。"},
         {104100, "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s"},
         {104130, "パックファイルを同時に扱えるのは %d 個までです。"},
         {900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},

@@ -1,5 +1,5 @@
-// Loose files: case-insensitive lookup per path component, absolute names, folders, the listing
-// cache and double-byte names.
+// Loose files: case-insensitive lookup per path component, leading separators and the absolute
+// names of outside folders, folders, the listing cache and double-byte names.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,18 +69,37 @@ TEST(LooseFiles, DotSegmentsAndDoubledSeparators) {
     EXPECT_EQ(fs::looseFilePath("bg/sky.png"), scope.dir.file("Bg/Sky.png"));   // '/' works as well
 }
 
-TEST(LooseFiles, AbsoluteNamesStayAbsolute) {
+TEST(LooseFiles, LeadingSeparatorsNameGameFiles) {
+    testsupport::EngineScope scope;
+    scope.dir.write("Bg/Sky.png", "x");
+    for (const char* name : {"\\bg\\sky.png", "/bg/sky.png", "\\\\bg\\sky.png", "/\\BG/SKY.PNG", "bg\\sky.png"})
+        EXPECT_EQ(fs::looseFilePath(name), scope.dir.file("Bg/Sky.png")) << name;
+    // a separator on its own names nothing
+    EXPECT_EQ(fs::looseFilePath("\\"), "");
+    EXPECT_EQ(fs::looseFilePath("//"), "");
+}
+
+TEST(LooseFiles, AbsoluteNamesInOutsideFolders) {
     testsupport::EngineScope scope;
     testsupport::TempDir saves;
     saves.write("Save/Thumb01.png", "x");
     std::string wanted = saves.file("Save/Thumb01.png");
     std::string lowered = wanted;
     fs::lowercasePath(lowered);                    // the file layer lower-cases script names
+    // not an outside folder: the name is looked for in the game folder
+    EXPECT_EQ(fs::looseFilePath(wanted), "");
+    scope.dir.write(wanted.substr(1), "in the game");
+    EXPECT_EQ(fs::looseFilePath(wanted), scope.dir.file(wanted.substr(1)));
+
+    fs::setOutsideFolders({"save\\", "", withBackslashes(saves.path)});   // relative and empty entries skipped
+    ASSERT_EQ(scope->fs.outsideFolders, std::vector<std::string>{saves.path + "/"});
     EXPECT_EQ(fs::looseFilePath(wanted), wanted);
     EXPECT_EQ(fs::looseFilePath(withBackslashes(wanted)), wanted);
     EXPECT_EQ(fs::looseFilePath(withBackslashes(lowered)), wanted);
     // the same name without the leading separator is looked for in the game folder
-    EXPECT_EQ(fs::looseFilePath(wanted.substr(1)), "");
+    EXPECT_EQ(fs::looseFilePath(wanted.substr(1)), scope.dir.file(wanted.substr(1)));
+    // a folder whose name only begins like the outside folder is not in it
+    EXPECT_EQ(fs::looseFilePath(saves.path + "x/Save/Thumb01.png"), "");
 }
 
 TEST(LooseFiles, ListingIsRefreshedAfterAMissInALaterFrame) {

@@ -27,6 +27,10 @@ TEST(PackAppended, FoundAfterTheBuiltSizeAndMountedAlone) {
     testsupport::EngineScope scope;
     scope.dir.write("game.bin", appended(4096, makePack({{"ztbin\\x.zbn", "from the program"}}), "BMpreview"));
     scope.dir.write("loose.zpf", makePack({{"loose.txt", "not mounted"}}));
+    EXPECT_TRUE(fs::programCarriesPackIn(scope.dir.file("game.bin"), 4096));
+    EXPECT_EQ(scope->fs.appendedPackMode, 0) << "asking changes nothing";
+    EXPECT_FALSE(fs::programCarriesPackIn(scope.dir.file("game.bin"), 4095)) << "one byte before the block";
+    EXPECT_FALSE(fs::programCarriesPackIn(scope.dir.file("game.bin"), 4097));
     ASSERT_EQ(fs::detectAppendedPackIn(scope.dir.file("game.bin"), 4096), 1);
     EXPECT_EQ(scope->fs.appendedPackMode, 1);
     EXPECT_EQ(scope->fs.packagedMode, 1);
@@ -58,6 +62,7 @@ TEST(PackAppended, ProgramsWithoutAnAppendedPack) {
         std::vector<uint8_t> file(c.fileSize, 'x');
         scope.dir.write("game.bin", file);
         scope.dir.write("data.zpf", makePack({{"f.txt", "folder pack"}}));
+        EXPECT_FALSE(fs::programCarriesPackIn(scope.dir.file("game.bin"), c.builtSize)) << c.what;
         EXPECT_EQ(fs::detectAppendedPackIn(scope.dir.file("game.bin"), c.builtSize), c.expected) << c.what;
         if (c.expected != 0) continue;
         EXPECT_EQ(scope->fs.appendedPackMode, 0) << c.what;
@@ -66,6 +71,7 @@ TEST(PackAppended, ProgramsWithoutAnAppendedPack) {
     }
     // the running test program carries no pack
     testsupport::EngineScope scope;
+    EXPECT_FALSE(fs::programCarriesPack(platform::executablePath()));
     EXPECT_EQ(fs::detectAppendedPack(), 0);
 }
 

@@ -1,7 +1,10 @@
 // Script names to engine names and the extension candidates of resolveResourceName.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fs/fs.h"
+#include "fs/packTestSupport.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -21,8 +24,11 @@ TEST(ResourceNames, Normalize) {
         {":/bg/sky", "bg\\sky"},
         {"bg/", "bg"},
         {"bg/with space", "bg\\with space"},
-        {"/Save/Thumb", "\\save\\thumb"},            // absolute names stay absolute
-        {"\\Save\\Thumb", "\\save\\thumb"},
+        {"/Save/Thumb", "save\\thumb"},              // a leading separator names a game file
+        {"\\Save\\Thumb", "save\\thumb"},
+        {"\\\\bg//sky", "bg\\\\sky"},                 // all leading separators go; runs inside stay
+        {"/../bg/sky", "bg\\sky"},
+        {"/", ""},
         {"\x82\x41\x95\x5c\\IMG", "\x82\x41\x95\x5c\\img"},   // second bytes 'A' and '\' stay
         {"\x95\x5c/x", "\x95\x5c\\x"},
         {"Plain", "plain"},
@@ -64,6 +70,8 @@ TEST(ResourceNames, ExtensionCandidates) {
         {"Data/Table.CSV", fs::EXACT_KIND, {"data/table.csv"}, 0, "data\\table.csv"},
         {"data/table", fs::EXACT_KIND, {"data/table.png"}, 1, "data\\table"},
         {"./x/../bg/./sky", fs::IMAGE_KIND, {"BG/sky.jpg"}, 0, "bg\\sky.jpg"},
+        {"\\bg\\sky", fs::IMAGE_KIND, {"bg/sky.png"}, 0, "bg\\sky.png"},   // leading separator: a game file
+        {"/BG/Sky", fs::IMAGE_KIND, {"Bg/Sky.gif"}, 0, "bg\\sky.gif"},
     };
     for (const ResolveCase& c : cases) {
         testsupport::EngineScope scope;
@@ -110,15 +118,44 @@ TEST(ResourceNames, ConfiguredOrders) {
     EXPECT_EQ(lookup.fileType, fs::TYPE_WAV);
 }
 
-TEST(ResourceNames, AbsoluteNameFindsFileOutsideTheGame) {
+TEST(ResourceNames, AbsoluteNamesReachOnlyOutsideFolders) {
     testsupport::EngineScope scope;
     testsupport::TempDir saves;
     saves.write("Thumb/S001.png", "x");
     fs::ResourceLookup lookup;
     std::string out;
+    // not an outside folder: the name is a game file, and the game has none
+    EXPECT_EQ(fs::resolveResourceName(lookup, out, saves.path + "/Thumb/S001", fs::IMAGE_KIND), 1);
+    EXPECT_NE(out[0], '\\');
+    // the save folder as scripts get it ('\' separated) is an outside folder
+    std::string engineForm = saves.path + "/";
+    std::replace(engineForm.begin(), engineForm.end(), '/', '\\');
+    fs::setOutsideFolders({engineForm});
     EXPECT_EQ(fs::resolveResourceName(lookup, out, saves.path + "/Thumb/S001", fs::IMAGE_KIND), 0);
     EXPECT_EQ(lookup.loosePath, saves.file("Thumb/S001.png"));
     EXPECT_EQ(out[0], '\\');
+    EXPECT_EQ(fs::resolveResourceName(lookup, out, engineForm + "Thumb\\S001", fs::IMAGE_KIND), 0);
+    EXPECT_EQ(lookup.loosePath, saves.file("Thumb/S001.png"));
+    // ".." cannot lead out of it: the resolved name is checked
+    EXPECT_EQ(fs::resolveResourceName(lookup, out, saves.path + "/../x/Thumb/S001", fs::IMAGE_KIND), 1);
+    EXPECT_NE(out[0], '\\');
+}
+
+TEST(ResourceNames, LeadingSeparatorFindsPackEntries) {
+    testsupport::EngineScope scope;
+    scope.dir.write("data.zpf", packtest::makePack({{"bg\\sky.png", "packed sky"}, {"ztbin\\a.zbn", "packed a"}}));
+    ASSERT_EQ(fs::mountPacks(), 0);
+    fs::ResourceLookup lookup;
+    std::string out;
+    EXPECT_EQ(fs::resolveResourceName(lookup, out, "\\BG\\Sky", fs::IMAGE_KIND), 0);
+    EXPECT_EQ(out, "bg\\sky.png");
+    EXPECT_EQ(lookup.source, fs::PACK_ENTRY);
+    // the searches themselves drop leading separators too
+    for (const char* name : {"\\ztbin\\a.zbn", "/ztbin\\a.zbn", "ztbin\\a.zbn"}) {
+        ASSERT_EQ(fs::loadResource(lookup, name), 0) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(lookup.data.get()), size_t(lookup.size)), "packed a") << name;
+    }
+    EXPECT_EQ(fs::findResourceWithMemory(lookup, "\\bg\\sky.png"), fs::PACK_ENTRY);
 }
 
 TEST(ResourceNames, DoubleByteNames) {

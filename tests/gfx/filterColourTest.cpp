@@ -45,6 +45,9 @@ TEST(FilterColour, PerPixelFormulas) {
         {gfx::FILTER_FILL_COLOUR, px(1, 2, 3, 4), 0x123456, 0xFF123456},
         {gfx::FILTER_FILL_ALPHA, px(1, 2, 3, 4), 0x1234AB, px(1, 2, 3, 0xAB)},         // only the low byte
         {gfx::FILTER_FILL_PIXEL, px(1, 2, 3, 4), int32_t(0x80FEDCBA), 0x80FEDCBA},
+        // saturation at the top of its range: k = 127 and k = 128 (grey 110)
+        {gfx::FILTER_SATURATION, px(70, 100, 160, 9), 255, px(30, 90, 209, 9)},
+        {gfx::FILTER_SATURATION, px(70, 100, 160, 9), 256, px(30, 90, 210, 9)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(onePixel(c.code, c.in, c.p), c.expected)

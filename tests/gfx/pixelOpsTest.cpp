@@ -78,6 +78,33 @@ TEST(PixelOps, SaturationGreysBoostsAndKeepsTheHue) {
                 }
 }
 
+// The top of the range: 256 is allowed by the layer command and the filter and gives k = 128, so a
+// channel moves by exactly its distance from the grey; 255 gives k = 127, one unit short on the
+// channels above the grey. Expected values from the formula: x + ((k·(x - g)) >> 7).
+TEST(PixelOps, SaturationTopOfTheRange) {
+    struct Case {
+        int v;
+        uint32_t in, expected;
+    } cases[] = {
+        // g = 110: red 120 + ((127·10) >> 7) = 129, blue 100 + ((127·-10) >> 7) = 90
+        {255, px(7, 120, 110, 100), px(7, 129, 110, 90)},
+        {256, px(7, 120, 110, 100), px(7, 130, 110, 90)},
+        // g = 110: red 160 + ((127·50) >> 7) = 209, blue 70 + ((127·-40) >> 7) = 30
+        {255, px(0xFF, 160, 100, 70), px(0xFF, 209, 90, 30)},
+        {256, px(0xFF, 160, 100, 70), px(0xFF, 210, 90, 30)},
+        // both limited by the channels (k = 48, see above): 256 gives the same as 255
+        {255, px(0x80, 200, 100, 30), px(0x80, 233, 96, 0)},
+        {256, px(0x80, 200, 100, 30), px(0x80, 233, 96, 0)},
+        // above the range: taken as 256
+        {257, px(7, 120, 110, 100), px(7, 130, 110, 90)},
+    };
+    for (const Case& c : cases) {
+        uint32_t out = 0;
+        applySaturation(&c.in, &out, 1, c.v);
+        EXPECT_EQ(out, c.expected) << "v " << c.v << " in " << std::hex << c.in << " out " << out;
+    }
+}
+
 CgObject imageOf(int w, int h, uint32_t fill) {
     CgObject cg;
     cg.width = cg.loadedWidth = w;

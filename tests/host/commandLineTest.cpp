@@ -69,7 +69,7 @@ TEST(GameSettings, KeysAndErrors) {
     for (const Case& t : cases) {
         testsupport::EngineScope scope;
         std::string error;
-        EXPECT_EQ(host::parseGameSettings(*scope.engine, t.text, error), t.rc) << t.text;
+        EXPECT_EQ(host::parseGameSettings(*scope.engine, t.text, error, true), t.rc) << t.text;
         EXPECT_EQ(scope->host.gameId, t.gameId) << t.text;
         EXPECT_EQ(scope->host.closeRunningCopy, t.closeRunningCopy) << t.text;
         EXPECT_EQ(scope->host.runWhileInactive, t.runWhileInactive) << t.text;

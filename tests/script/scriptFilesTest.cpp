@@ -78,6 +78,34 @@ TEST_F(ProjectFileTest, HeaderFormatAndTruncation) {
     }
 }
 
+// The compiler's key check after the header: a header made for another identifier stops with
+// 104020 naming the identifier in use; a check cut short, or none, is not read.
+TEST_F(ProjectFileTest, KeyCheckNamesAWrongGameIdentifier) {
+    scope->host.gameId = "MY-GAME";
+    scope->host.scriptKey = fs::crc32("MY-GAME", 7);
+    const uint32_t right = script::scriptKeyCheck(scope->host.scriptKey);
+    const uint32_t wrong = script::scriptKeyCheck(fs::crc32("ZETHRA", 6));
+    ASSERT_NE(right, wrong);
+    auto withCheck = [](uint32_t check) { return testsupport::projectHeaderFile() + Bytes().u32(check).b; };
+    struct Case {
+        std::string bytes;
+        int rc, error;
+    } cases[] = {
+        {withCheck(right), 0, 0},
+        {withCheck(wrong), -1, 104020},
+        {withCheck(right ^ 0x80000000u), -1, 104020},
+        {withCheck(wrong).substr(0, 19), 0, 0},                 // three bytes of a check: no check
+        {testsupport::projectHeaderFile(), 0, 0},               // a header without one
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loadHeader(c.bytes), c.rc) << c.bytes.size() << " bytes, error " << c.error;
+        EXPECT_EQ(reported(), c.error) << c.bytes.size() << " bytes";
+        if (c.error) {
+            EXPECT_NE(scope->errors.lastReportText.find("[MY-GAME]"), std::string::npos) << scope->errors.lastReportText;
+        }
+    }
+}
+
 // ---- script list
 
 TEST_F(ProjectFileTest, ListKeepsNamesByNumberAndValuesByPosition) {

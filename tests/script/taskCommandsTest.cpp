@@ -141,3 +141,44 @@ TEST(TaskState, BadSavedTextStopsWith900000) {
     ASSERT_NE(run.task("t"), nullptr);
     EXPECT_EQ(run.task("t")->loopDepth, 0);
 }
+
+// A task name without path syntax (no "/", "." or ":") is taken whole, spaces included; once a
+// name is a path, a segment with a space reports 100242 naming the path.
+TEST(TaskNames, SpacesInPlainNamesButNotInPaths) {
+    struct Case {
+        const char* name;
+        int error;                          // 0: the task runs and can be asked about and ended
+    } cases[] = {
+        {"my clock", 0},
+        {"clock.2", 0},                     // a path without a space
+        {"my clock.2", 100242},
+        {"clock/ 2", 100242},
+    };
+    for (const Case& c : cases) {
+        const std::string quoted = std::string("\"") + c.name + "\"";
+        ScriptRun run;
+        ASSERT_TRUE(run.run("global int ticks = 0\n"
+                            "global int seen = 0\n"
+                            "SYSTEM_START:\n"
+                            "    TASK_START name=" + quoted + " label=\"TICK\"\n"
+                            "    WAIT frames=3\n"
+                            "    TASK_INFO name=" + quoted + " result=seen exists\n"
+                            "    TASK_END name=" + quoted + "\n"
+                            "    EXIT\n"
+                            "TICK:\n"
+                            "    loop\n"
+                            "        ticks += 1\n"
+                            "        WAIT frames=1\n"
+                            "    endloop\n"))
+            << run.report();
+        if (c.error == 0) {
+            EXPECT_TRUE(run.exitReached) << c.name << "\n" << run.report();
+            EXPECT_EQ(run.intVariable("seen"), 1) << c.name;
+            EXPECT_GE(run.intVariable("ticks"), 2) << c.name << ": the task ran";
+            EXPECT_EQ(run.task(c.name), nullptr) << c.name << ": TASK_END found it";
+        } else {
+            EXPECT_EQ(run.errorNumbers, std::vector<int>{c.error}) << c.name << "\n" << run.report();
+            EXPECT_EQ(run.intVariable("ticks"), 0) << c.name;
+        }
+    }
+}

@@ -156,4 +156,42 @@ TEST(VariableScripts, DamagedDefinitionFileStopsStartUpWithAClearError) {
     EXPECT_FALSE(run.started);
 }
 
+// VAR_OPERATE's reset reads only the class switches: it runs without a source variable. The
+// operations that work on a source still need one (108200), as does a conversion.
+TEST(VariableScripts, ResetNeedsNoSourceVariable) {
+    struct Case {
+        const char* command;
+        int error;                          // 0: runs and resets the class-1 integers and texts
+    } cases[] = {
+        {"VAR_OPERATE reset intClass1=1 strClass1=1", 0},
+        {"VAR_OPERATE source=a reset intClass1=1 strClass1=1", 0},   // a source given: read nowhere
+        {"VAR_OPERATE insert=0", 108200},                             // insert works on the source
+        {"VAR_OPERATE reset intClass1=1 resize=2", 108200},           // so does resize, even beside reset
+        {"VAR_OPERATE destination=s", 108200},                        // a conversion without a source
+    };
+    for (const Case& c : cases) {
+        ScriptRun run;
+        ASSERT_TRUE(run.run(std::string("global int a = 5 class 1\n"
+                                        "global int b = 6 class 2\n"
+                                        "global str s = \"x\" class 1\n"
+                                        "SYSTEM_START:\n"
+                                        "    a = 50\n"
+                                        "    b = 60\n"
+                                        "    s = \"changed\"\n"
+                                        "    ") +
+                            c.command + "\n    EXIT\n"))
+            << run.report();
+        if (c.error == 0) {
+            EXPECT_EQ(run.exitStatus, 0) << c.command << "\n" << run.report();
+            EXPECT_EQ(run.intVariable("a"), 5) << c.command;
+            EXPECT_EQ(run.intVariable("b"), 60) << c.command << ": class 2 was not selected";
+            EXPECT_EQ(run.textVariable("s"), "x") << c.command;
+        } else {
+            EXPECT_EQ(run.exitStatus, 3) << c.command;
+            EXPECT_EQ(run.errorNumbers, std::vector<int>{c.error}) << c.command << "\n" << run.report();
+            EXPECT_EQ(run.intVariable("a"), 50) << c.command << ": nothing was reset";
+        }
+    }
+}
+
 }  // namespace

@@ -189,7 +189,7 @@ TEST(Project, TheHelloExampleCompiles) {
     ASSERT_EQ(status, 0) << stderrText;
     EXPECT_EQ(stderrText, "");
     std::string header = readFile(out.file("ztbin/ztt.zbn"));
-    ASSERT_EQ(header.size(), 16u);
+    ASSERT_EQ(header.size(), 20u);          // with the key check
     EXPECT_EQ(readFile(out.file("zethra.ini")), "gameId = ZETHRA\n");
     std::string listing;
     ASSERT_EQ(ztcom::runCommandLine({"--disassemble", out.path}, listing, stderrText), 0) << stderrText;

@@ -74,11 +74,13 @@ TEST(ProjectFiles, HeaderListAndVariableLayouts) {
                                {"sub/テキスト.zs", "b:\n  EXIT\n"}},
                               settings);
     ASSERT_EQ(c.rc, 0) << c.errors;
-    Bytes header = ztcom::buildProjectHeader(c.project);
-    ASSERT_EQ(header.size(), 16u);
+    Bytes header = ztcom::buildProjectHeader(c.project, 0x01020304u);
+    ASSERT_EQ(header.size(), 20u);
     EXPECT_EQ(u32At(header, 4), 555u);
     EXPECT_EQ(u32At(header, 8), 1002u);
     EXPECT_EQ(u32At(header, 12), 0x12345678u);
+    const uint8_t keyBytes[4] = {1, 2, 3, 4};   // the key's bytes, most significant first
+    EXPECT_EQ(u32At(header, 16), fs::crc32(keyBytes, 4)) << "the key check";
 
     Bytes list = ztcom::buildScriptList(c.project);
     EXPECT_EQ(u32At(list, 8), 2u);

@@ -555,7 +555,9 @@ void listProjectHeader(const std::vector<uint8_t>& bytes, std::string& out) {
         out += "ztt.zbn: the file is cut short\n";
         return;
     }
-    out += format("ztt.zbn: format %u, variableCount %u, projectValue %u\n", formatNumber, variableCount, value);
+    out += format("ztt.zbn: format %u, variableCount %u, projectValue %u", formatNumber, variableCount, value);
+    uint32_t keyCheck = r.u32();
+    out += r.bad ? std::string("\n") : format(", key check %08X\n", keyCheck);
 }
 
 void listCommands(const std::vector<uint8_t>& bytes, std::string& out) {

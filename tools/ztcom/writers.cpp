@@ -10,6 +10,7 @@
 #include "fs/fs.h"
 #include "platform/platform.h"
 #include "script/catalogue.h"
+#include "script/scriptFiles.h"
 #include "tools/ztcom/ztcomLocal.h"
 
 namespace ztcom {
@@ -147,12 +148,13 @@ std::vector<uint8_t> buildMessageFile(std::string& errors) {
     return w.bytes;
 }
 
-std::vector<uint8_t> buildProjectHeader(const Project& project) {
+std::vector<uint8_t> buildProjectHeader(const Project& project, uint32_t key) {
     ByteWriter w;
     tag(w, "ZTT", false);
     w.u32(PROJECT_FORMAT);
     w.u32(project.variableCount);
     w.u32(project.settings.projectValue);
+    w.u32(script::scriptKeyCheck(key));     // lets the engine name a wrong game identifier
     return w.bytes;
 }
 
@@ -319,12 +321,12 @@ int writeProject(const Project& project, const std::string& outDir, const Option
     files.push_back({COMMAND_FILE, buildCommandFile(errors)});
     files.push_back({MESSAGE_FILE, buildMessageFile(errors)});
     if (files[0].second.empty() || files[1].second.empty()) return -1;
-    files.push_back({PROJECT_FILE, buildProjectHeader(project)});
+    const uint32_t key = scriptKey(gameId);
+    files.push_back({PROJECT_FILE, buildProjectHeader(project, key)});
     files.push_back({LIST_FILE, buildScriptList(project)});
     files.push_back({LABEL_FILE, buildLabelFile(project)});
     files.push_back({CONFIG_FILE, buildConfigFile(project.settings)});
     files.push_back({VARIABLE_FILE, buildVariableFile(project)});
-    uint32_t key = scriptKey(gameId);
     for (size_t k = 0; k < project.scripts.size(); k++)
         files.push_back({scriptFileName(static_cast<uint32_t>(k)), buildScriptFile(project.scripts[k], static_cast<uint32_t>(k), key)});
 

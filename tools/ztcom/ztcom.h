@@ -147,7 +147,7 @@ uint32_t scriptKey(const std::string& gameId);            // CRC-32 of the ident
 void scrambleSection(uint8_t* bytes, size_t size, uint32_t key);
 std::vector<uint8_t> buildCommandFile(std::string& errors);   // ztc.zbn from the catalogue; empty on error
 std::vector<uint8_t> buildMessageFile(std::string& errors);   // zte.zbn from the catalogue; empty on error
-std::vector<uint8_t> buildProjectHeader(const Project& project);   // ztt.zbn
+std::vector<uint8_t> buildProjectHeader(const Project& project, uint32_t key);   // ztt.zbn, with the key's check
 std::vector<uint8_t> buildScriptList(const Project& project);      // ztt_list.zbn
 std::vector<uint8_t> buildLabelFile(const Project& project);       // ztl.zbn
 std::vector<uint8_t> buildConfigFile(const Settings& settings);    // ztcfg.zbn (title converted here)
