@@ -131,9 +131,14 @@ TEST(Disassembler, EveryPrefixSaysWhereItIsCutAndByteFlipsAreListedWithoutFault)
             Bytes prefix(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n));
             std::string out;
             EXPECT_EQ(ztcom::disassembleFile(name, prefix, {}, out), 0) << name << " cut at " << n;
-            EXPECT_TRUE(saysCut(out)) << name << " cut at " << n << ":\n" << out;
+            // a project header of 16 bytes is whole: it was written before the key check existed
+            const bool olderWholeFile = name == "ztt.zbn" && n == 16;
+            EXPECT_EQ(saysCut(out), !olderWholeFile) << name << " cut at " << n << ":\n" << out;
+            if (olderWholeFile) {
+                EXPECT_NE(out.find("no key check"), std::string::npos) << out;
+            }
             for (const std::string& line : linesOf(out)) {
-                if (saysCut(line)) continue;
+                if (saysCut(line) || line.find("no key check") != std::string::npos) continue;
                 EXPECT_NE(std::find(wholeLines.begin(), wholeLines.end(), line), wholeLines.end())
                     << name << " cut at " << n << " lists a line the whole file does not: " << line;
             }

@@ -547,6 +547,8 @@ void listScriptList(const std::vector<uint8_t>& bytes, std::string& out) {
     }
 }
 
+constexpr size_t PROJECT_HEADER_SIZE_WITHOUT_CHECK = 16;  // bytes of a header written before the key check
+
 void listProjectHeader(const std::vector<uint8_t>& bytes, std::string& out) {
     ByteReader r{bytes.data(), bytes.size()};
     r.skip(4);
@@ -555,9 +557,13 @@ void listProjectHeader(const std::vector<uint8_t>& bytes, std::string& out) {
         out += "ztt.zbn: the file is cut short\n";
         return;
     }
-    out += format("ztt.zbn: format %u, variableCount %u, projectValue %u", formatNumber, variableCount, value);
+    out += format("ztt.zbn: format %u, variableCount %u, projectValue %u\n", formatNumber, variableCount, value);
+    if (bytes.size() == PROJECT_HEADER_SIZE_WITHOUT_CHECK) {
+        out += "ztt.zbn: no key check (compiled before the check was written)\n";
+        return;
+    }
     uint32_t keyCheck = r.u32();
-    out += r.bad ? std::string("\n") : format(", key check %08X\n", keyCheck);
+    out += r.bad ? std::string("ztt.zbn: the key check is cut short\n") : format("ztt.zbn: key check %08X\n", keyCheck);
 }
 
 void listCommands(const std::vector<uint8_t>& bytes, std::string& out) {
