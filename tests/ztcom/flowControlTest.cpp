@@ -134,7 +134,7 @@ TEST(FlowControl, LabelsRecordTheirTargetAndOpenBlocks) {
         uint8_t ifDepth, loopDepth;
     };
     const Expect expected[] = {
-        {"SYSTEM_START", 0, 0, 0, 0}, {"inside", 3, 0, 1, 1}, {"b_start", 0, 1, 0, 0}, {cp932("開始"), 1, 1, 0, 0},
+        {"SYSTEM_START", 0, 0, 0, 0}, {"inside", 3, 0, 1, 1}, {"b_start", 0, 1, 0, 0}, {gameText("開始"), 1, 1, 0, 0},
     };
     ASSERT_EQ(c.project.labels.size(), 4u);
     for (const Expect& e : expected) {
