@@ -34,7 +34,7 @@ TEST(CodePage, TextsLabelsAndNamesAreWrittenInTheGameCodePage) {
     };
     for (const Case& c : cases) {
         const std::string& label = c.labelText;
-        Compiled r = compileFiles({{c.fileText, "SYSTEM_START:\n> " + c.chineseText + "\n> こんゲーム\n" + label + ":\n  GOTO " + label + "\n"}},
+        Compiled r = compileFiles({{c.fileText, "SYSTEM_START:\n> " + c.chineseText + "\n> こんゲーム\n" + label + ":\n  goto " + label + "\n"}},
                                   withCodePage(c.codePage));
         ASSERT_EQ(r.rc, 0) << c.codePage << ": " << r.errors;
         EXPECT_EQ(textLine(r.project, 0), c.chinese) << c.codePage;
@@ -86,7 +86,7 @@ TEST(CodePage, ACharacterTheCodePageLacksIsNamedWithItsLine) {
         // after half-width katakana that were joined, the offending character is still the one named
         {932, "SYSTEM_START:\n  SYSTEM_CALL s1=\"ｶﾞｶﾞ这\"\n",
          "main.zs:2: the text cannot be written in the game code page: '\xE8\xBF\x99' (U+8FD9) is not in code page 932"},
-        {936, "SYSTEM_START:\n  GOTO 한\n",
+        {936, "SYSTEM_START:\n  goto 한\n",
          "main.zs:2: the label name cannot be written in the game code page: '\xED\x95\x9C' (U+D55C) is not in code page 936"},
         {932, "SYSTEM_START:\n  EXIT\n这:\n  EXIT\n",
          "main.zs:3: the label name cannot be written in the game code page: '\xE8\xBF\x99' (U+8FD9) is not in code page 932"},

@@ -148,7 +148,7 @@ TEST(FlowControl, LabelsRecordTheirTargetAndOpenBlocks) {
         EXPECT_EQ(found->loopDepth, e.loopDepth) << e.name;
     }
     // A constant GOTO label is a text literal the loader can resolve.
-    EXPECT_EQ(c.project.scripts[1].instructions[1].args[0].code, op('M', {'"', 0x8A, 0x4A, 0x8E, 0x6E, '"'}));
+    EXPECT_EQ(c.project.scripts[1].instructions[1].args[0].code, op('M', {'"', 0xE9, 0x5F, 0xCA, 0xBC, '"'}));
 }
 
 struct ErrorCase {
