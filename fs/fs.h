@@ -175,6 +175,9 @@ int encodeGameText(std::string_view utf8, int codePage, std::string& out, size_t
 // 932 or 936; 0 when the bytes are too short or record none (or an unknown one).
 int recordedGameCodePage(const uint8_t* config, size_t size);
 constexpr size_t CONFIG_CODE_PAGE_OFFSET = 72;   // of that u32 in ztbin\ztcfg.zbn
+// Half-width katakana of a UTF-8 text turned full-width as encodeGameText does (names on disk are
+// compared in this form); other characters, and bytes that are not UTF-8, stay as they are.
+std::string fullWidthKatakana(std::string_view utf8);
 // The character at offset of utf8 for messages: "'한' (U+D55C)".
 std::string describeCharacter(std::string_view utf8, size_t offset);
 

@@ -84,18 +84,20 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 bool isGameCodePage(int codePage) { return codePage == CODE_PAGE_SHIFT_JIS || codePage == CODE_PAGE_GBK; }
 
-int encodeGameText(std::string_view utf8, int codePage, std::string& out, size_t& badOffset) {
-    // Half-width katakana first; origin maps each byte of the prepared text back to the input.
-    std::string prepared;
-    std::vector<size_t> origin;
+namespace {
+
+// Half-width katakana of utf8 -> full-width into prepared; origin maps each byte of it back to the
+// input. False with badOffset at the first byte that is not UTF-8 (prepared then holds the text
+// before it). changed: some katakana were turned.
+bool widenKatakana(std::string_view utf8, std::string& prepared, std::vector<size_t>& origin, bool& changed,
+                   size_t& badOffset) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    bool changed = false;
+    changed = false;
     for (size_t k = 0; k < utf8.size();) {
         size_t n = utf8Length(p + k, utf8.size() - k);
         if (n == 0) {
             badOffset = k;
-            out.clear();
-            return -1;
+            return false;
         }
         uint32_t cp = decodeUtf8(p + k, n);
         size_t before = prepared.size(), used = n;
@@ -115,6 +117,28 @@ int encodeGameText(std::string_view utf8, int codePage, std::string& out, size_t
         }
         origin.insert(origin.end(), prepared.size() - before, k);
         k += used;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string fullWidthKatakana(std::string_view utf8) {
+    std::string prepared;
+    std::vector<size_t> origin;
+    bool changed = false;
+    size_t bad = 0;
+    if (!widenKatakana(utf8, prepared, origin, changed, bad)) prepared.append(utf8.substr(bad));
+    return changed ? prepared : std::string(utf8);
+}
+
+int encodeGameText(std::string_view utf8, int codePage, std::string& out, size_t& badOffset) {
+    std::string prepared;
+    std::vector<size_t> origin;
+    bool changed = false;
+    if (!widenKatakana(utf8, prepared, origin, changed, badOffset)) {
+        out.clear();
+        return -1;
     }
     if (platform::fromUtf8Exact(changed ? std::string_view(prepared) : utf8, codePage, out, badOffset) == 0) return 0;
     if (changed) badOffset = badOffset < origin.size() ? origin[badOffset] : utf8.size();

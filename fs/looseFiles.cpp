@@ -13,8 +13,10 @@ namespace fs {
 
 namespace {
 
+// The listing key of a name: ASCII letters folded, half-width katakana written full-width (the
+// compiler and ztpack write them so).
 std::string foldAscii(std::string_view text) {
-    std::string out(text);
+    std::string out = fullWidthKatakana(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -22,7 +24,8 @@ std::string foldAscii(std::string_view text) {
 }
 
 // Reads `folder` (an operating-system path ending with '/') into its listing. Names on disk are
-// compared with ASCII letters folded only, since the file system's encoding is not the game code page.
+// compared with ASCII letters folded and half-width katakana widened only, since the file
+// system's encoding is not the game code page.
 // When two names fold alike, the smaller one (in byte order) answers, whatever order readdir gives.
 FolderListing& scanFolder(const std::string& folder) {
     FolderListing& listing = core::engine().fs.folderListings[folder];

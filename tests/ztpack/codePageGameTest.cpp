@@ -15,19 +15,22 @@ namespace {
 using testsupport::EngineScope;
 using testsupport::TempDir;
 
-// Characters both code pages hold.
+// Characters both code pages hold; a name in half-width katakana (written full-width by the tools).
 constexpr char DATA_NAME[] = "中文/ゲーム画.txt";
+constexpr char KANA_NAME[] = "ｶﾞｿﾞｳ.txt";
 constexpr char TITLE[] = "中文ゲーム";
 
 struct CompiledGame {
     TempDir src, game;                      // sources; the compiled game with its data file
     std::string scriptName;                 // the text line's bytes: the name as the script holds it
+    std::string kanaName;                   // the second text line's bytes
 };
 
 void compileGame(CompiledGame& g, int codePage) {
     g.src.write("project.ini", "codePage = " + std::to_string(codePage) + "\ntitle = " + TITLE + "\n");
-    g.src.write("main.zs", std::string("SYSTEM_START:\n> ") + DATA_NAME + "\n  EXIT\n");
+    g.src.write("main.zs", std::string("SYSTEM_START:\n> ") + DATA_NAME + "\n> " + KANA_NAME + "\n  EXIT\n");
     g.game.write(DATA_NAME, "data");
+    g.game.write(KANA_NAME, "kana");
     std::string errors;
     ztcom::Options options;
     ASSERT_EQ(ztcom::compileProject(g.src.path, g.game.path, options, errors), 0) << errors;
@@ -40,6 +43,8 @@ void compileGame(CompiledGame& g, int codePage) {
     g.scriptName.assign(d.code.begin(), d.code.end());
     for (char& c : g.scriptName)
         if (c == '/') c = '\\';
+    const ztcom::Descriptor& k = project.scripts.at(0).instructions.at(1).args.at(0);
+    g.kanaName.assign(k.code.begin(), k.code.end());
 }
 
 // The engine on `folder`: packs mounted, the runtime configuration read; 0 or the failing step.
@@ -71,6 +76,9 @@ TEST(GameCodePage, NamesAreFoundInPacksAndAsLooseFilesUnderBothCodePages) {
             EXPECT_EQ(core::gameTextToUtf8(e->host.gameTitle), TITLE);
             fs::ResourceLookup lookup;
             EXPECT_EQ(fs::findResource(lookup, g.scriptName), fs::LOOSE_FILE);
+            fs::ResourceLookup kana;
+            EXPECT_EQ(fs::findResource(kana, g.kanaName), fs::LOOSE_FILE);   // ガゾウ finds ｶﾞｿﾞｳ on disk
+            EXPECT_EQ(kana.loosePath, g.game.path + "/" + KANA_NAME);
             // the other code page's reading of the bytes names no file
             e->host.gameCodePage = codePage == 936 ? 932 : 936;
             fs::ResourceLookup other;
@@ -88,6 +96,8 @@ TEST(GameCodePage, NamesAreFoundInPacksAndAsLooseFilesUnderBothCodePages) {
             EXPECT_EQ(fs::findResource(lookup, g.scriptName), fs::PACK_ENTRY);
             ASSERT_EQ(fs::loadResource(lookup, g.scriptName), 0);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(lookup.data.get()), static_cast<size_t>(lookup.size)), "data");
+            fs::ResourceLookup kana;
+            EXPECT_EQ(fs::findResource(kana, g.kanaName), fs::PACK_ENTRY);
             // listing shows the names as the author wrote them
             std::string listing;
             ASSERT_EQ(ztpack::listPack(shipped.path + "/game.zpf", fs::PackSettings(), listing, err), 0) << err;
