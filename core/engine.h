@@ -55,4 +55,9 @@ inline Engine& engine() {
     return *currentEngine;
 }
 
+// Game texts at the platform boundary (window titles, dialogs, the clipboard, folder names), in
+// the game code page of the current engine; the engine's own message texts use MESSAGE_CODE_PAGE.
+inline std::string gameTextToUtf8(std::string_view text) { return platform::toUtf8(text, engine().host.gameCodePage); }
+inline std::string gameTextFromUtf8(std::string_view utf8) { return platform::fromUtf8(utf8, engine().host.gameCodePage); }
+
 }  // namespace core

@@ -76,7 +76,9 @@ struct HostState {
     std::string gameId;                     // the game identifier behind the script key
     platform::ScreenInfo screen;            // refreshRate -1 below 60
     int32_t gameWidth = 800, gameHeight = 600;  // configured game size (the runtime configuration sets it)
-    std::string gameTitle = "ZETHRA";       // configured window title, code-page bytes
+    std::string gameTitle = "ZETHRA";       // configured window title, game code page bytes
+    int gameCodePage = 936;                 // the game code page (runtime configuration): game texts, file
+                                            // names, titles, dialogs, clipboard; fs::DEFAULT_GAME_CODE_PAGE
     uint8_t appendedPackMode = 0;           // running from a pack appended to the executable
     std::vector<uint8_t> previewBitmap;     // screen-saver preview (a BMP file), when the build has one
     uint32_t startTimeStamp[8] = {};        // local time at start-up: year, month, weekday, day, hour, minute, second, ms

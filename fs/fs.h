@@ -163,7 +163,7 @@ std::string packFileName(int packNumber);   // path of a registered pack, for me
 // absolute names of this system, as a drive letter is elsewhere. Operating-system paths ('\' is
 // read as '/'); relative and empty entries are skipped. Every other leading separator is dropped.
 void setOutsideFolders(const std::vector<std::string>& folders);
-// Engine name ('\' separated, code page 932) -> operating-system path of the regular file it names,
+// Engine name ('\' separated, game code page) -> operating-system path of the regular file it names,
 // case as on disk: names lie below the game folder, leading separators dropped, except a name in an
 // outside folder, which is absolute. Empty when absent (a folder is not a file).
 std::string looseFilePath(std::string_view name);
@@ -172,6 +172,25 @@ int fileTypeFromExtension(std::string_view name);
 bool hasExtension(std::string_view name, std::string_view ext);   // ends with ext (case-insensitive, at a character boundary)
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);  // A-Z folded; double-byte characters compared as bytes
 inline bool isLeadByte(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
+
+// ---- the game code page: one per game (project.ini's codePage, recorded in ztbin\ztcfg.zbn) for game
+// texts, script and pack names, file names at the file-system boundary, titles, dialogs, clipboard
+constexpr int CODE_PAGE_SHIFT_JIS = 932;
+constexpr int CODE_PAGE_GBK = 936;
+constexpr int DEFAULT_GAME_CODE_PAGE = CODE_PAGE_GBK;   // the code page of the fonts' character set 134
+bool isGameCodePage(int codePage);          // 932 or 936
+// UTF-8 -> game code page bytes, half-width katakana turned into their full-width forms first.
+// 0, or -1 with badOffset at the first character (byte offset in utf8) the code page lacks or bad UTF-8.
+int encodeGameText(std::string_view utf8, int codePage, std::string& out, size_t& badOffset);
+// The game code page recorded in runtime configuration bytes (ztbin\ztcfg.zbn, u32 at offset 72):
+// 932 or 936; 0 when the bytes are too short or record none (or an unknown one).
+int recordedGameCodePage(const uint8_t* config, size_t size);
+constexpr size_t CONFIG_CODE_PAGE_OFFSET = 72;   // of that u32 in ztbin\ztcfg.zbn
+// Half-width katakana of a UTF-8 text turned full-width as encodeGameText does (names on disk are
+// compared in this form); other characters, and bytes that are not UTF-8, stay as they are.
+std::string fullWidthKatakana(std::string_view utf8);
+// The character at offset of utf8 for messages: "'한' (U+D55C)".
+std::string describeCharacter(std::string_view utf8, size_t offset);
 
 // ---- hashes
 uint32_t crc32(const void* bytes, size_t length);        // zlib / IEEE 802.3 CRC-32

@@ -13,10 +13,10 @@ namespace fs {
 
 namespace {
 
-constexpr int NAME_CODE_PAGE = 932;         // code page of engine names
-
+// The listing key of a name: ASCII letters folded, half-width katakana written full-width (the
+// compiler and ztpack write them so).
 std::string foldAscii(std::string_view text) {
-    std::string out(text);
+    std::string out = fullWidthKatakana(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -24,7 +24,8 @@ std::string foldAscii(std::string_view text) {
 }
 
 // Reads `folder` (an operating-system path ending with '/') into its listing. Names on disk are
-// compared with ASCII letters folded only, since the file system's encoding is not code page 932.
+// compared with ASCII letters folded and half-width katakana widened only, since the file
+// system's encoding is not the game code page.
 // When two names fold alike, the smaller one (in byte order) answers, whatever order readdir gives.
 FolderListing& scanFolder(const std::string& folder) {
     FolderListing& listing = core::engine().fs.folderListings[folder];
@@ -158,9 +159,9 @@ std::string looseFilePath(std::string_view name) {
     if (relative.empty()) return {};
     bool ascii = std::all_of(relative.begin(), relative.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
     if (ascii) return walkPath(relative, base);
-    // Names on disk are normally UTF-8; a game copied without converting its names keeps the
-    // code-page bytes, which are tried as they are.
-    std::string converted = platform::toUtf8(relative, NAME_CODE_PAGE);
+    // Names on disk are UTF-8, engine names are in the game code page; a game copied without
+    // converting its names keeps the code-page bytes, which are tried as they are.
+    std::string converted = platform::toUtf8(relative, core::engine().host.gameCodePage);
     std::string found = walkPath(converted, base);
     if (!found.empty() || converted == relative) return found;
     return walkPath(relative, base);

@@ -23,7 +23,7 @@ void handleCloseCommand(int index) {
             break;
         case CLOSE_CONFIRM: {
             h.frameFrozen = 1;
-            std::string title = platform::toUtf8(w.caption, 932);
+            std::string title = core::gameTextToUtf8(w.caption);
             int answer = platform::messageBox(e.platform, title, "終了します。よろしいですか？", platform::Buttons::YES_NO);
             h.frameFrozen = 0;
             if (answer == platform::ANSWER_YES) h.stopRequested = 1;
@@ -46,7 +46,7 @@ int createMainWindow() {
     platform::WindowDesc desc;
     desc.width = h.displayWidth;
     desc.height = h.displayHeight;
-    desc.titleUtf8 = platform::toUtf8(h.windows[0].caption, 932);
+    desc.titleUtf8 = core::gameTextToUtf8(h.windows[0].caption);
     desc.className = h.instanceName;
     desc.visible = false;
     if (platform::createWindow(e.platform, 0, desc) < 0) {

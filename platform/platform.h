@@ -89,6 +89,9 @@ int probeWritableFolder(const std::string& folder);             // 1 writable, 0
 // "CP<n>" when it has one, else only ASCII passes. A text ending in a lone lead byte gets U+FFFD.
 std::string toUtf8(std::string_view text, int codePage);         // undecodable bytes become U+FFFD
 std::string fromUtf8(std::string_view utf8, int codePage);       // unmappable characters (and bad UTF-8) become '?'
+int fromUtf8Exact(std::string_view utf8, int codePage, std::string& out, size_t& badOffset);
+                                                                 // 0 every character converted; -1 with badOffset at
+                                                                 // the first one the code page lacks (or bad UTF-8)
 
 // ---------------------------------------------------------------------------------------------
 // Standard streams (only platform/ writes to them).

@@ -34,7 +34,7 @@ constexpr size_t MIN_LABEL_SIZE = 13;       // a label with an empty name
 constexpr size_t CFG_WIDTH = 16, CFG_HEIGHT = 20, CFG_SHOW = 24, CFG_IMAGE_ORDER = 28, CFG_SOUND_ORDER = 36,
                  CFG_THREADED = 40, CFG_DEVELOPMENT = 44, CFG_SOUND = 48, CFG_RESIZABLE = 52,
                  CFG_BORDERLESS = 56, CFG_RESERVED = 60, CFG_LOOSE_UNPACKED = 64, CFG_LOOSE_PACKED = 68,
-                 CFG_TITLE_LENGTH = 76, CFG_TITLE = 78;
+                 CFG_CODE_PAGE = 72, CFG_TITLE_LENGTH = 76, CFG_TITLE = 78;
 
 // Reads a whole file; size 0 when the read failed (reported by the file layer).
 int readWhole(const char* name, fs::ResourceLookup& lookup, size_t& size) {
@@ -158,7 +158,8 @@ int loadLabels() {
 // ztcfg.zbn: 16 bytes, i32 width, i32 height, i32 showAtStart, 7 image extension codes + 1 byte,
 // 2 sound extension codes + 2 bytes, i32 threadedFrameLoop, i32 developmentMode, i32 sound,
 // i32 resizable, i32 borderless, i32 kept, i32 looseOverrideUnpacked, i32 looseOverridePackaged,
-// 4 bytes, u16 title length T, T title bytes. Switches keep their low byte.
+// u32 game code page (932 or 936; 0, from a compiler that did not record it: 936), u16 title length
+// T, T title bytes. Switches keep their low byte.
 int loadRuntimeConfiguration() {
     core::Engine& e = core::engine();
     fs::ResourceLookup lookup;
@@ -179,11 +180,15 @@ int loadRuntimeConfiguration() {
     if (titleLength > MAX_TITLE_SIZE) return core::reportError(901000, 1);
     int32_t threaded = readI32(d + CFG_THREADED);
     if (threaded != 0 && threaded != 1) return core::reportError(901020, 1);
+    uint32_t codePage = readU32(d + CFG_CODE_PAGE);
+    if (codePage == 0) codePage = fs::DEFAULT_GAME_CODE_PAGE;
+    if (!fs::isGameCodePage(static_cast<int>(codePage))) return core::reportError(901020, 1);
 
     e.host.gameWidth = width;
     e.host.gameHeight = height;
     e.host.windows[0].showAtStart = d[CFG_SHOW];
     e.host.threadedFrameLoop = static_cast<uint8_t>(threaded);
+    e.host.gameCodePage = static_cast<int>(codePage);
     if (titleLength == 0) e.host.gameTitle.assign(1, ' ');   // an empty title becomes one space
     else e.host.gameTitle.assign(reinterpret_cast<const char*>(d + CFG_TITLE), titleLength);
     std::memcpy(e.fs.imageExtensionOrder, d + CFG_IMAGE_ORDER, sizeof e.fs.imageExtensionOrder);

@@ -74,14 +74,14 @@ int putText(const char* text, size_t length, char* out, int size) {
 }
 int putText(const std::string& text, char* out, int size) { return putText(text.data(), text.size(), out, size); }
 
-// An operating-system folder as a script text (code page 932).
-std::string folderText(const std::string& utf8) { return platform::fromUtf8(utf8, 932); }
+// An operating-system folder as a script text (game code page).
+std::string folderText(const std::string& utf8) { return core::gameTextFromUtf8(utf8); }
 
 std::string commandArgument(int64_t index) {
     const core::HostState& h = core::engine().host;
     if (index == 0) return h.modulePath.empty() ? std::string() : folderText(h.modulePath);
     if (index < 1 || static_cast<uint64_t>(index) > h.options.originalArgs.size()) return {};
-    return platform::fromUtf8(h.options.originalArgs[static_cast<size_t>(index - 1)], 932);
+    return core::gameTextFromUtf8(h.options.originalArgs[static_cast<size_t>(index - 1)]);
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ int textOperation(const VarArg& source, const VarArg& destination) {
         int conversion = 0;
         for (int id = TEXT_UPPER_ASCII; id <= TEXT_HALF_WIDTH && !conversion; id++)
             if (given(id)) conversion = id;
-        resultLength = convertText(conversion, text, length, result, sizeof result);
+        resultLength = convertText(conversion, core::engine().host.gameCodePage, text, length, result, sizeof result);
     }
     return setString(destination.number, destination.element, result, resultLength);
 }

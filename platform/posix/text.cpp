@@ -171,4 +171,48 @@ std::string fromUtf8(std::string_view utf8, int codePage) {
     return out;
 }
 
+int fromUtf8Exact(std::string_view utf8, int codePage, std::string& out, size_t& badOffset) {
+    out.clear();
+    badOffset = 0;
+    if (isAscii(utf8)) {
+        out.assign(utf8);
+        return 0;
+    }
+    char name[24];
+    iconv_t cd = codePage != CODE_PAGE_UTF8 && iconvNameOf(codePage, name) ? iconv_open(name, "UTF-8")
+                                                                            : reinterpret_cast<iconv_t>(-1);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        out = fromUtf8(utf8, codePage);         // UTF-8 itself, or a code page without a converter
+        for (size_t k = 0; k < utf8.size(); k++) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data()) + k;
+            size_t n = utf8SequenceLength(p, utf8.size() - k);
+            if (n == 0 || (codePage != CODE_PAGE_UTF8 && *p >= 0x80)) {
+                badOffset = k;
+                return -1;
+            }
+            k += n - 1;
+        }
+        return 0;
+    }
+    out.reserve(utf8.size() + 16);
+    char chunk[4096];
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    int result = 0;
+    while (inLeft > 0) {
+        char* outPtr = chunk;
+        size_t outLeft = sizeof chunk;
+        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        int err = errno;
+        out.append(chunk, static_cast<size_t>(outPtr - chunk));
+        if (rc != static_cast<size_t>(-1)) continue;
+        if (err == E2BIG && outPtr != chunk) continue;
+        badOffset = static_cast<size_t>(in - utf8.data());   // the character iconv refused
+        result = -1;
+        break;
+    }
+    iconv_close(cd);
+    return result;
+}
+
 }  // namespace platform

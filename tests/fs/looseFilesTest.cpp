@@ -131,6 +131,7 @@ TEST(LooseFiles, SecondByteBackslashIsNotASeparator) {
 
 TEST(LooseFiles, CodePageNamesFindUtf8Files) {
     testsupport::EngineScope scope;
+    scope->host.gameCodePage = 932;                 // the game code page names the file
     scope.dir.write("\xe8\xa1\xa8/Img.png", "x");    // UTF-8 folder name of the code-page name 95 5C
     EXPECT_EQ(fs::looseFilePath("\x95\x5c\\img.png"), scope.dir.file("\xe8\xa1\xa8/Img.png"));
 }

@@ -267,30 +267,52 @@ TEST(VarOperateTest, InPlaceCutBuildsTheResultApart) {
     EXPECT_EQ(p.textAt(T, 0), "aefg");
 }
 
-TEST(VarOperateTest, CaseAndWidthConversions) {
-    // a full-width "ａ", a Greek "α", a Cyrillic "о" (lower case past the trail byte 0x7F), a hiragana
-    const std::string mixed = "aZ\x82\x81\x83\xBF\x84\x80\x82\xA0";
+TEST(VarOperateTest, CaseAndWidthConversionsFollowTheGameCodePage) {
+    // 932: a full-width "ａ", a Greek "α", a Cyrillic "о" (lower case past the trail byte 0x7F), a hiragana
+    const std::string mixed932 = "aZ\x82\x81\x83\xBF\x84\x80\x82\xA0";
+    // 936: "ａ", "ｚ" (the last lower-case Latin), "α", "ω", "а", "я" (the last), "ё", a hanzi "中"
+    const std::string mixed936 = "aZ\xA3\xE1\xA3\xFA\xA6\xC1\xA6\xD8\xA7\xD1\xA7\xF1\xA7\xD7\xD6\xD0";
     struct Case {
+        int codePage;
         uint8_t op;
         std::string in, out;
     };
     const Case cases[] = {
-        {6, mixed, "AZ\x82\x81\x83\xBF\x84\x80\x82\xA0"},
-        {7, mixed, "AZ\x82\x60\x83\x9F\x84\x4F\x82\xA0"},
-        {8, "AbC\x82\x60", "abc\x82\x60"},
-        {9, "AbC\x82\x60\x83\x9F\x84\x4F\x84\x4E", "abc\x82\x81\x83\xBF\x84\x80\x84\x7E"},
-        {10, "A1 ~\"", "\x82\x60\x82\x50\x81\x40\x81\x60\xFA\x57"},
-        {11, "\x82\x60\x82\x50\x81\x40\x81\x60\xFA\x57\xEE\xFC\x82\xA0", "A1 ~\"\"\x82\xA0"},
+        {932, 6, mixed932, "AZ\x82\x81\x83\xBF\x84\x80\x82\xA0"},
+        {932, 7, mixed932, "AZ\x82\x60\x83\x9F\x84\x4F\x82\xA0"},
+        {932, 8, "AbC\x82\x60", "abc\x82\x60"},
+        {932, 9, "AbC\x82\x60\x83\x9F\x84\x4F\x84\x4E", "abc\x82\x81\x83\xBF\x84\x80\x84\x7E"},
+        {932, 10, "A1 ~\"", "\x82\x60\x82\x50\x81\x40\x81\x60\xFA\x57"},
+        {932, 11, "\x82\x60\x82\x50\x81\x40\x81\x60\xFA\x57\xEE\xFC\x82\xA0", "A1 ~\"\"\x82\xA0"},
         // a double-byte character whose trail byte is a letter is never converted
-        {6, "\x83\x61" "a", "\x83\x61" "A"},
+        {932, 6, "\x83\x61" "a", "\x83\x61" "A"},
+        // the other code page's forms are left alone
+        {932, 7, "\xA3\xE1", "\xA3\xE1"},
+        {932, 11, "\xA3\xC1\xA1\xA1", "\xA3\xC1\xA1\xA1"},
+        {936, 6, mixed936, "AZ\xA3\xE1\xA3\xFA\xA6\xC1\xA6\xD8\xA7\xD1\xA7\xF1\xA7\xD7\xD6\xD0"},
+        {936, 7, mixed936, "AZ\xA3\xC1\xA3\xDA\xA6\xA1\xA6\xB8\xA7\xA1\xA7\xC1\xA7\xA7\xD6\xD0"},
+        {936, 9, "AbC\xA3\xC1\xA3\xDA\xA6\xA1\xA6\xB8\xA7\xA1\xA7\xC1\xA7\xA7\xD6\xD0",
+         "abc\xA3\xE1\xA3\xFA\xA6\xC1\xA6\xD8\xA7\xD1\xA7\xF1\xA7\xD7\xD6\xD0"},
+        // just outside the letter runs: "＠" "［" (upper side), "｀" "｛" (lower side), after "Ω" and "Я"
+        {936, 9, "\xA3\xC0\xA3\xDB\xA6\xB9\xA7\xC2", "\xA3\xC0\xA3\xDB\xA6\xB9\xA7\xC2"},
+        {936, 7, "\xA3\xE0\xA3\xFB\xA6\xD9\xA7\xF2", "\xA3\xE0\xA3\xFB\xA6\xD9\xA7\xF2"},
+        {932, 7, "\x82\x80\x82\x9B", "\x82\x80\x82\x9B"},
+        // 936 full width: the ideographic space, A3A1.. in ASCII order, "＄" A1E7 and "～" A1AB
+        {936, 10, " !#$0A}~", "\xA1\xA1\xA3\xA1\xA3\xA3\xA1\xE7\xA3\xB0\xA3\xC1\xA3\xFD\xA1\xAB"},
+        {936, 10, "\x1F\x7F", "\x1F\x7F"},
+        // back; "￥" A3A4 and "￣" A3FE have no ASCII form and stay, as does a hanzi
+        {936, 11, "\xA1\xA1\xA3\xA1\xA3\xA3\xA1\xE7\xA3\xB0\xA3\xC1\xA3\xFD\xA1\xAB\xA3\xA4\xA3\xFE\xD6\xD0",
+         " !#$0A}~\xA3\xA4\xA3\xFE\xD6\xD0"},
+        {936, 11, "\x82\x60\x81\x40", "\x82\x60\x81\x40"},
     };
     for (const Case& c : cases) {
         Program p;
         ASSERT_EQ(p.load({operate(H(T), H(OUT), {flag(c.op)})}), 0);
+        p.s.scope->host.gameCodePage = c.codePage;
         defineTexts(T, {}, {c.in});
         defineTexts(OUT, {});
         EXPECT_EQ(p.run(0), 0);
-        EXPECT_EQ(p.textAt(OUT, 0), c.out) << "operation " << int(c.op);
+        EXPECT_EQ(p.textAt(OUT, 0), c.out) << "code page " << c.codePage << ", operation " << int(c.op);
     }
 }
 

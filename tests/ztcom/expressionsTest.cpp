@@ -343,7 +343,7 @@ TEST(Lexer, ContinuationLinesCommentsAndTextLines) {
     EXPECT_EQ(code[1].args[0].kind, ztcom::DESC_RAW_TEXT);
     EXPECT_EQ(std::string(code[1].args[0].code.begin(), code[1].args[0].code.end()), "Hello // not a comment");
     EXPECT_TRUE(code[2].args[0].code.empty());
-    EXPECT_EQ(std::string(code[3].args[0].code.begin(), code[3].args[0].code.end()), cp932("こんにちは"));
+    EXPECT_EQ(std::string(code[3].args[0].code.begin(), code[3].args[0].code.end()), gameText("こんにちは"));
     EXPECT_EQ(code[4].line, 7u);
 }
 
@@ -352,8 +352,10 @@ TEST(Lexer, BadTextIsReportedWithItsLine) {
         {"SYSTEM_START:\n  EXIT\n\xFF\n", "main.zs:3: the file is not UTF-8 text"},
         {"SYSTEM_START:\n  EXIT\n\xC0\x80\n", "main.zs:3: the file is not UTF-8 text"},
         {"SYSTEM_START:\n\n  EXIT\xE2\x82\n", "main.zs:3: the file is not UTF-8 text"},
-        {"SYSTEM_START:\n  EXIT\n> \xF0\x9F\x98\x80\n", "main.zs:3: the text has a character that code page 932 cannot hold"},
-        {"SYSTEM_START:\n  SYSTEM_CALL s1=\"\xF0\x9F\x98\x80\"\n", "main.zs:2: the text has a character that code page 932"},
+        {"SYSTEM_START:\n  EXIT\n> \xF0\x9F\x98\x80\n",
+         "main.zs:3: the text line cannot be written in the game code page: '\xF0\x9F\x98\x80' (U+1F600) is not in code page 936"},
+        {"SYSTEM_START:\n  SYSTEM_CALL s1=\"ab\xF0\x9F\x98\x80\"\n",
+         "main.zs:2: the text cannot be written in the game code page: '\xF0\x9F\x98\x80' (U+1F600) is not in code page 936"},
     };
     for (const ErrorCase& tc : cases) {
         Compiled c = compile(tc.line);

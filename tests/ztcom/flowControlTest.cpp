@@ -134,7 +134,7 @@ TEST(FlowControl, LabelsRecordTheirTargetAndOpenBlocks) {
         uint8_t ifDepth, loopDepth;
     };
     const Expect expected[] = {
-        {"SYSTEM_START", 0, 0, 0, 0}, {"inside", 3, 0, 1, 1}, {"b_start", 0, 1, 0, 0}, {cp932("開始"), 1, 1, 0, 0},
+        {"SYSTEM_START", 0, 0, 0, 0}, {"inside", 3, 0, 1, 1}, {"b_start", 0, 1, 0, 0}, {gameText("開始"), 1, 1, 0, 0},
     };
     ASSERT_EQ(c.project.labels.size(), 4u);
     for (const Expect& e : expected) {
@@ -148,7 +148,7 @@ TEST(FlowControl, LabelsRecordTheirTargetAndOpenBlocks) {
         EXPECT_EQ(found->loopDepth, e.loopDepth) << e.name;
     }
     // A constant GOTO label is a text literal the loader can resolve.
-    EXPECT_EQ(c.project.scripts[1].instructions[1].args[0].code, op('M', {'"', 0x8A, 0x4A, 0x8E, 0x6E, '"'}));
+    EXPECT_EQ(c.project.scripts[1].instructions[1].args[0].code, op('M', {'"', 0xE9, 0x5F, 0xCA, 0xBC, '"'}));
 }
 
 struct ErrorCase {

@@ -72,7 +72,12 @@ TEST(Settings, ErrorsNameTheLine) {
         {"soundExtensions = ogg wav ogg\n", "p.ini:1: bad value for soundExtensions"},
         {"projectValue = -1\n", "p.ini:1: bad value for projectValue"},
         {"title = " + std::string(126, 'x') + "題名\n", "p.ini:1: the title is longer than 128 bytes"},
-        {"title = \xF0\x9F\x98\x80\n", "p.ini:1: the title has a character that code page 932 cannot hold"},
+        {"title = \xF0\x9F\x98\x80\n", "p.ini:1: the title cannot be written in the game code page: '\xF0\x9F\x98\x80' (U+1F600) is not in code page 936"},
+        // the title is checked in the code page of the whole file, wherever codePage stands
+        {"title = \xE3\x81\x82\xED\x95\x9C\ncodePage = 932\n", "p.ini:1: the title cannot be written in the game code page: '\xED\x95\x9C' (U+D55C) is not in code page 932"},
+        {"codePage = 950\n", "p.ini:1: codePage must be 936 (the default, GBK) or 932 (Shift-JIS), not 950"},
+        {"codePage = 65001\n", "p.ini:1: codePage must be 936 (the default, GBK) or 932 (Shift-JIS), not 65001"},
+        {"codePage = gbk\n", "p.ini:1: bad value for codePage"},
     };
     for (const Case& tc : cases) {
         ztcom::Settings s;

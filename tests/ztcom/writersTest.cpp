@@ -86,7 +86,7 @@ TEST(ProjectFiles, HeaderListAndVariableLayouts) {
     EXPECT_EQ(u32At(list, 8), 2u);
     size_t at = 12;
     for (uint32_t k = 0; k < 2; k++) {
-        std::string name = k == 0 ? "main.zs" : cp932("sub/テキスト.zs");
+        std::string name = k == 0 ? "main.zs" : gameText("sub/テキスト.zs");
         EXPECT_EQ(u32At(list, at), k);
         ASSERT_EQ(u32At(list, at + 4), name.size());
         EXPECT_EQ(textAt(list, at + 8, name.size()), name);
@@ -131,8 +131,14 @@ TEST(ConfigFile, FieldsSitAtTheirOffsets) {
     s.looseOverrideUnpacked = 1;
     s.looseOverridePackaged = 1;
     Bytes b = ztcom::buildConfigFile(s);
-    std::string title = cp932("ゲーム");
+    std::string title = gameText("ゲーム");
     ASSERT_EQ(b.size(), 78 + title.size());
+    EXPECT_EQ(u32At(b, 72), 936u);             // the game code page
+    EXPECT_EQ(textAt(b, 78, title.size()), title);
+    s.codePage = 932;
+    Bytes b932 = ztcom::buildConfigFile(s);
+    EXPECT_EQ(u32At(b932, 72), 932u);
+    EXPECT_EQ(textAt(b932, 78, b932.size() - 78), cp932("ゲーム"));
     EXPECT_EQ(u32At(b, 16), 1280u);
     EXPECT_EQ(u32At(b, 20), 720u);
     EXPECT_EQ(u32At(b, 24), 0u);

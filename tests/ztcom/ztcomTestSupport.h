@@ -81,6 +81,8 @@ inline uint32_t u32At(const Bytes& b, size_t at) {
     return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
 }
 inline std::string cp932(const char* utf8) { return platform::fromUtf8(utf8, 932); }
+// In the default game code page (936).
+inline std::string gameText(const char* utf8) { return platform::fromUtf8(utf8, ztcom::DEFAULT_CODE_PAGE); }
 
 // The instructions of a script as "44[3,7] 53 45 ..." (jump targets in brackets).
 inline std::string shape(const ztcom::Script& s) {

@@ -72,7 +72,7 @@ TEST(Ztpack, CreateNamesTypesAndTheStoredRule) {
     std::map<std::string, ztpack::EntryInfo> byName;
     for (const auto& e : index.entries) byName[e.name] = e;
     ASSERT_EQ(byName.size(), src.files.size());
-    const std::string japanese = platform::fromUtf8("story\\第一章.txt", 932);
+    const std::string japanese = platform::fromUtf8("story\\第一章.txt", 936);   // the default game code page
     struct Expect {
         std::string name;
         uint8_t type, compression;

@@ -134,6 +134,7 @@ void declareNames(Compilation& comp) {
                 d.c.file = &unit.source->path;
                 d.c.line = sl.line;
                 d.c.diag = &comp.diag;
+                d.c.codePage = comp.project->settings.codePage;
                 if (pass == PASS_CONSTANTS) d.declareConstant();
                 else d.declareVariable(w == "var" ? SCOPE_SCRIPT : w == "global" ? SCOPE_GLOBAL : SCOPE_KEEP);
                 if (comp.diag.full()) return;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fs/fs.h"
 #include "platform/platform.h"
 #include "script/catalogue.h"
 #include "tools/ztcom/ztcomLocal.h"
@@ -71,8 +72,13 @@ std::string format(const char* fmt, ...) {
 }
 
 // Text as a quoted UTF-8 literal of the script language.
-std::string quoted(std::string_view cp932) {
-    std::string utf8 = displayText(cp932), out = "\"";
+// A code page that is a game code page, else the fallback.
+int codePageOr(int64_t codePage, int fallback) {
+    return codePage > 0 && codePage < 65536 && fs::isGameCodePage(static_cast<int>(codePage)) ? static_cast<int>(codePage) : fallback;
+}
+
+std::string quoted(std::string_view text, int codePage) {
+    std::string utf8 = displayText(text, codePage), out = "\"";
     for (char ch : utf8) {
         switch (ch) {
         case '"': out += "\\\""; break;
@@ -142,7 +148,7 @@ int64_t signedOperand(const Op& op, size_t bytes) {
 }
 
 // One operation's operand as text; false when its size is wrong for the opcode.
-bool operandText(const Op& op, std::string& out) {
+bool operandText(const Op& op, int codePage, std::string& out) {
     switch (op.code) {
     case 'B': case 'W': case 'I': case 'L': {
         size_t want = op.code == 'B' ? 1 : op.code == 'W' ? 2 : op.code == 'I' ? 4 : 8;
@@ -159,7 +165,7 @@ bool operandText(const Op& op, std::string& out) {
         return true;
     }
     case 'M':
-        out = quoted(literalText(op.operand, op.length));
+        out = quoted(literalText(op.operand, op.length), codePage);
         return true;
     case 'H': case 'V': case 'v': {
         if (op.length != 3) return false;
@@ -179,7 +185,7 @@ std::string hexBytes(const uint8_t* p, size_t n) {
     return out + (n > 64 ? " ...>" : ">");
 }
 
-std::string postfixText(const uint8_t* code, size_t size) {
+std::string postfixText(const uint8_t* code, size_t size, int codePage) {
     std::vector<Op> ops;
     if (!decodeOps(code, size, ops)) return hexBytes(code, size);
     std::string out;
@@ -187,7 +193,7 @@ std::string postfixText(const uint8_t* code, size_t size) {
         std::string operand;
         if (!out.empty()) out += " | ";
         out += op.code;
-        if (!operandText(op, operand)) return hexBytes(code, size);
+        if (!operandText(op, codePage, operand)) return hexBytes(code, size);
         if (!operand.empty()) out += " " + operand;
     }
     return out;
@@ -236,14 +242,14 @@ const char* infixOperator(char op) {
 
 std::string paren(const Item& it, int prec) { return it.prec < prec ? "(" + it.text + ")" : it.text; }
 
-bool infixText(const uint8_t* code, size_t size, bool real, std::string& out) {
+bool infixText(const uint8_t* code, size_t size, bool real, int codePage, std::string& out) {
     std::vector<Op> ops;
     if (!decodeOps(code, size, ops)) return false;
     std::vector<Item> stack;
     std::vector<std::pair<std::string, size_t>> open;   // indexed variables: name, stack size at "V"
     for (const Op& op : ops) {
         std::string operand;
-        if (!operandText(op, operand)) return false;
+        if (!operandText(op, codePage, operand)) return false;
         switch (op.code) {
         case 'B': case 'W': case 'I': case 'L': case 'F': case 'M': case 'H':
             stack.push_back({operand, 10});
@@ -295,6 +301,7 @@ bool infixText(const uint8_t* code, size_t size, bool real, std::string& out) {
 struct Names {
     std::vector<std::string> commands;
     std::vector<std::vector<std::string>> args;
+    int codePage = DEFAULT_CODE_PAGE;       // of the game's texts
 
     void fromCatalogue() {
         commands.assign(script::COMMAND_COUNT, "");
@@ -325,6 +332,7 @@ struct Names {
             }
         }
         if (r.bad) return false;
+        n.codePage = codePage;
         *this = std::move(n);
         return true;
     }
@@ -407,14 +415,14 @@ void listScript(const std::string& fileName, const std::vector<uint8_t>& bytes, 
             }
             const uint8_t* code = data.data() + offset;
             if (kind == DESC_RAW_TEXT) {
-                text += quoted(std::string_view(reinterpret_cast<const char*>(code), length));
+                text += quoted(std::string_view(reinterpret_cast<const char*>(code), length), names.codePage);
                 continue;
             }
             std::string expr;
-            if (postfix) text += "{" + postfixText(code, length) + format(" : type %u}", exprType);
-            else if (infixText(code, length, exprType == EXPR_REAL || exprType == EXPR_TEXT_REAL, expr))
+            if (postfix) text += "{" + postfixText(code, length, names.codePage) + format(" : type %u}", exprType);
+            else if (infixText(code, length, exprType == EXPR_REAL || exprType == EXPR_TEXT_REAL, names.codePage, expr))
                 text += expr.find(' ') == std::string::npos ? expr : "(" + expr + ")";
-            else text += "{" + postfixText(code, length) + "}";
+            else text += "{" + postfixText(code, length, names.codePage) + "}";
         }
         if (command == 43 || command == 79)
             text += format("  [ints %u, reals %u, texts %u]", (packed >> 3) & 31, (packed & 7) * 4 + (packed >> 14), (packed >> 9) & 31);
@@ -423,7 +431,7 @@ void listScript(const std::string& fileName, const std::vector<uint8_t>& bytes, 
     if (desc != d.size()) out += format("  (%zu descriptor bytes after the last instruction)\n", d.size() - desc);
 }
 
-void listLabels(const std::vector<uint8_t>& bytes, std::string& out) {
+void listLabels(const std::vector<uint8_t>& bytes, int codePage, std::string& out) {
     ByteReader r{bytes.data(), bytes.size()};
     r.skip(8);
     uint32_t count = r.u32();
@@ -443,11 +451,11 @@ void listLabels(const std::vector<uint8_t>& bytes, std::string& out) {
             return;
         }
         out += format("  %4u  %-24s script %u @%u  if %u loop %u  hash %08X  bucket %02X starts at %u\n", k,
-                      displayText(name).c_str(), scriptNumber, target, ifDepth, loopDepth, hash, hash >> 24, buckets[hash >> 24]);
+                      displayText(name, codePage).c_str(), scriptNumber, target, ifDepth, loopDepth, hash, hash >> 24, buckets[hash >> 24]);
     }
 }
 
-void listVariables(const std::vector<uint8_t>& bytes, std::string& out) {
+void listVariables(const std::vector<uint8_t>& bytes, int codePage, std::string& out) {
     ByteReader r{bytes.data(), bytes.size()};
     r.skip(8);
     uint32_t count = r.u16();
@@ -486,7 +494,7 @@ void listVariables(const std::vector<uint8_t>& bytes, std::string& out) {
             std::string expr;
             if (!r.bad) {
                 const uint8_t* p = reinterpret_cast<const uint8_t*>(code.data());
-                text += " = " + (infixText(p, code.size(), false, expr) ? expr : "{" + postfixText(p, code.size()) + "}");
+                text += " = " + (infixText(p, code.size(), false, codePage, expr) ? expr : "{" + postfixText(p, code.size(), codePage) + "}");
             }
         } else {
             out += text + "  <unknown type: the rest cannot be read>\n";
@@ -510,7 +518,7 @@ void listConfig(const std::vector<uint8_t>& bytes, std::string& out) {
                                  "looseOverrideUnpacked", "looseOverridePackaged"};
     uint32_t switches[8];
     for (uint32_t& s : switches) s = r.u32();
-    r.skip(4);
+    uint32_t codePage = r.u32();
     uint32_t titleLength = r.u16();
     std::string title = r.bytesOf(titleLength);
     if (r.bad) {
@@ -522,10 +530,11 @@ void listConfig(const std::vector<uint8_t>& bytes, std::string& out) {
     for (int k = 0; k < 7; k++) out += format(" %u", static_cast<uint8_t>(image[k]));
     out += format("\n  sound extension order: %u %u\n", static_cast<uint8_t>(sound[0]), static_cast<uint8_t>(sound[1]));
     for (int k = 0; k < 8; k++) out += format("  %s %u\n", switchNames[k], switches[k] & 0xFF);
-    out += "  title " + quoted(title) + "\n";
+    out += format("  codePage %u\n", codePage);
+    out += "  title " + quoted(title, codePageOr(codePage, DEFAULT_CODE_PAGE)) + "\n";
 }
 
-void listScriptList(const std::vector<uint8_t>& bytes, std::string& out) {
+void listScriptList(const std::vector<uint8_t>& bytes, int codePage, std::string& out) {
     ByteReader r{bytes.data(), bytes.size()};
     r.skip(8);
     uint32_t count = r.u32();
@@ -543,7 +552,7 @@ void listScriptList(const std::vector<uint8_t>& bytes, std::string& out) {
             out += "  <the entries run past the end of the file>\n";
             return;
         }
-        out += format("  %5u  %s  listValue %08X\n", number, quoted(name).c_str(), value);
+        out += format("  %5u  %s  listValue %08X\n", number, quoted(name, codePage).c_str(), value);
     }
 }
 
@@ -597,7 +606,7 @@ void listCommands(const std::vector<uint8_t>& bytes, std::string& out) {
             out += "  <the errno texts run past the end of the file>\n";
             return;
         }
-        out += format("  errno %2d %s\n", k, quoted(text).c_str());
+        out += format("  errno %2d %s\n", k, quoted(text, MESSAGE_CODE_PAGE).c_str());
     }
     std::string map = r.bytesOf(script::KEY_MAP_SIZE);
     if (r.bad) {
@@ -626,7 +635,7 @@ void listMessages(const std::vector<uint8_t>& bytes, std::string& out) {
             out += "  <the entries run past the end of the file>\n";
             return;
         }
-        out += format("  %06u %s\n", number, quoted(text).c_str());
+        out += format("  %06u %s\n", number, quoted(text, MESSAGE_CODE_PAGE).c_str());
     }
 }
 
@@ -676,9 +685,9 @@ int listFile(const std::string& fileName, const std::vector<uint8_t>& bytes, uin
     bool scriptFile = parseScriptFileName(fileName, number);
     if (fileName == PROJECT_FILE) listProjectHeader(bytes, out);
     else if (fileName == CONFIG_FILE) listConfig(bytes, out);
-    else if (fileName == LIST_FILE) listScriptList(bytes, out);
-    else if (fileName == LABEL_FILE) listLabels(bytes, out);
-    else if (fileName == VARIABLE_FILE) listVariables(bytes, out);
+    else if (fileName == LIST_FILE) listScriptList(bytes, names.codePage, out);
+    else if (fileName == LABEL_FILE) listLabels(bytes, names.codePage, out);
+    else if (fileName == VARIABLE_FILE) listVariables(bytes, names.codePage, out);
     else if (fileName == COMMAND_FILE) listCommands(bytes, out);
     else if (fileName == MESSAGE_FILE) listMessages(bytes, out);
     else if (scriptFile) listScript(fileName, bytes, key, names, postfix, out);
@@ -688,16 +697,17 @@ int listFile(const std::string& fileName, const std::vector<uint8_t>& bytes, uin
 
 }  // namespace
 
-std::string expressionText(const uint8_t* code, size_t size, bool postfix) {
+std::string expressionText(const uint8_t* code, size_t size, bool postfix, int codePage) {
     std::string out;
-    if (postfix) return postfixText(code, size);
-    return infixText(code, size, false, out) ? out : "{" + postfixText(code, size) + "}";
+    if (postfix) return postfixText(code, size, codePage);
+    return infixText(code, size, false, codePage, out) ? out : "{" + postfixText(code, size, codePage) + "}";
 }
 
 int disassembleFile(const std::string& fileName, const std::vector<uint8_t>& bytes, const DisassemblyOptions& options,
                     std::string& out) {
     Names names;
     names.fromCatalogue();
+    names.codePage = codePageOr(options.codePage, DEFAULT_CODE_PAGE);
     std::string id = options.gameId.empty() ? defaultGameId() : options.gameId;
     return listFile(fileName, bytes, scriptKey(id), names, options.postfix, out);
 }
@@ -740,8 +750,11 @@ int disassemble(const std::string& path, const DisassemblyOptions& options, std:
     if (id.empty()) id = gameIdOf(gameFolder);
     if (id.empty()) id = defaultGameId();
     Names names;
-    std::vector<uint8_t> commandBytes;
+    std::vector<uint8_t> commandBytes, configBytes;
     if (!readBytes(bin + "/" + COMMAND_FILE, commandBytes) || !names.fromFile(commandBytes)) names.fromCatalogue();
+    int recorded = readBytes(bin + "/" + CONFIG_FILE, configBytes)
+                       ? fs::recordedGameCodePage(configBytes.data(), configBytes.size()) : 0;
+    names.codePage = codePageOr(options.codePage, codePageOr(recorded, DEFAULT_CODE_PAGE));
     int rc = 0;
     for (const std::string& name : files) {
         std::vector<uint8_t> bytes;

@@ -550,7 +550,7 @@ struct Folder {
             } else if (e.op == 'i' && out.text) {
                 V n;
                 if (!parseNumber(out.s, n)) {
-                    c.fail("the text \"" + displayText(out.s) + "\" is not a number");
+                    c.fail("the text \"" + displayText(out.s, c.codePage) + "\" is not a number");
                     return false;
                 }
                 out = n;

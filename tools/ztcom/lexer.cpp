@@ -1,9 +1,10 @@
 // The lexer: UTF-8 source text -> statement lines of tokens. One statement per line; a line that
 // ends in '\' continues on the next one; "//" starts a comment; a line whose first character is
-// '>' is a literal text line. Texts are converted to code page 932 here.
+// '>' is a literal text line. Texts are converted to the game code page here.
 #include <cmath>
 #include <cstdlib>
 
+#include "fs/fs.h"
 #include "platform/platform.h"
 #include "tools/ztcom/ztcomLocal.h"
 
@@ -16,15 +17,14 @@ void Diagnostics::error(const std::string& file, int line, const std::string& me
     if (full()) text += file + ":" + std::to_string(line) + ": too many errors, giving up\n";
 }
 
-bool toCodePage(std::string_view utf8, std::string& out) {
-    out = platform::fromUtf8(utf8, CODE_PAGE);
-    size_t before = 0, after = 0;
-    for (char ch : utf8) before += ch == '?';
-    for (char ch : out) after += ch == '?';
-    return before == after;
+bool toCodePage(std::string_view utf8, int codePage, std::string& out, std::string& problem) {
+    size_t bad = 0;
+    if (fs::encodeGameText(utf8, codePage, out, bad) == 0) return true;
+    problem = fs::describeCharacter(utf8, bad) + " is not in code page " + std::to_string(codePage);
+    return false;
 }
 
-std::string displayText(std::string_view cp932) { return platform::toUtf8(cp932, CODE_PAGE); }
+std::string displayText(std::string_view text, int codePage) { return platform::toUtf8(text, codePage); }
 
 namespace {
 
@@ -64,6 +64,7 @@ constexpr const char ONE_CHAR_OPS[] = "+-*/%<>&|^~()[],:=`#";
 struct Lexer {
     const std::string& src;
     const std::string& file;
+    int codePage;
     Diagnostics& diag;
     std::vector<SourceLine>& out;
     size_t pos = 0;
@@ -95,8 +96,9 @@ struct Lexer {
         size_t end = pos;
         while (end > start && src[end - 1] == '\r') end--;
         sl.isText = true;
-        if (!toCodePage(std::string_view(src).substr(start, end - start), sl.text))
-            return fail("the text has a character that code page 932 cannot hold");
+        std::string problem;
+        if (!toCodePage(std::string_view(src).substr(start, end - start), codePage, sl.text, problem))
+            return fail("the text line cannot be written in the game code page: " + problem);
         if (sl.text.size() > static_cast<size_t>(MAX_TEXT_BYTES))
             fail("the text line is longer than " + std::to_string(MAX_TEXT_BYTES) + " bytes");
     }
@@ -156,8 +158,9 @@ struct Lexer {
         std::string out;
         std::string segment;   // UTF-8 waiting for conversion
         auto flush = [&]() {
-            std::string converted;
-            if (!toCodePage(segment, converted)) fail("the text has a character that code page 932 cannot hold");
+            std::string converted, problem;
+            if (!toCodePage(segment, codePage, converted, problem))
+                fail("the text cannot be written in the game code page: " + problem);
             out += converted;
             segment.clear();
         };
@@ -286,7 +289,8 @@ struct Lexer {
 
 }  // namespace
 
-void lexSource(const std::string& text, const std::string& file, std::vector<SourceLine>& out, Diagnostics& diag) {
+void lexSource(const std::string& text, const std::string& file, int codePage, std::vector<SourceLine>& out,
+               Diagnostics& diag) {
     // The whole file must be UTF-8 without NUL bytes; the first bad byte is reported and the file dropped.
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
     int line = 1;
@@ -299,7 +303,7 @@ void lexSource(const std::string& text, const std::string& file, std::vector<Sou
         if (p[k] == '\n') line++;
         k += n;
     }
-    Lexer lx{text, file, diag, out};
+    Lexer lx{text, file, codePage, diag, out};
     lx.run();
 }
 

@@ -137,7 +137,7 @@ const char* defaultGameId() { return ZETHRA_GAME_ID; }
 int parseSettings(const std::string& text, const std::string& fileName, Settings& out, std::string& errors) {
     Diagnostics diag;
     size_t pos = 0;
-    int line = 0;
+    int line = 0, titleLine = 0;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
     while (pos < text.size() && !diag.full()) {
         size_t end = text.find('\n', pos);
@@ -167,16 +167,15 @@ int parseSettings(const std::string& text, const std::string& fileName, Settings
             ok = parseInt(value, 0, 1, n);
             if (ok) *flag = static_cast<uint8_t>(n);
         } else if (key == "title") {
-            std::string converted;
-            if (!toCodePage(value, converted)) {
-                diag.error(fileName, line, "the title has a character that code page 932 cannot hold");
+            out.title = value;                  // checked below, in the code page of the whole file
+            titleLine = line;
+        } else if (key == "codePage") {
+            ok = parseInt(value, 0, 65535, n);
+            if (ok && !fs::isGameCodePage(static_cast<int>(n))) {
+                diag.error(fileName, line, "codePage must be 936 (the default, GBK) or 932 (Shift-JIS), not " + value);
                 continue;
             }
-            if (converted.size() > static_cast<size_t>(MAX_TITLE_BYTES)) {
-                diag.error(fileName, line, "the title is longer than " + std::to_string(MAX_TITLE_BYTES) + " bytes");
-                continue;
-            }
-            out.title = value;
+            if (ok) out.codePage = static_cast<int>(n);
         } else if (key == "width" || key == "height") {
             ok = parseInt(value, 0, 8192, n);
             if (ok) (key == "width" ? out.width : out.height) = static_cast<int32_t>(n);
@@ -195,6 +194,13 @@ int parseSettings(const std::string& text, const std::string& fileName, Settings
             continue;
         }
         if (!ok) diag.error(fileName, line, "bad value for " + key);
+    }
+    if (titleLine) {
+        std::string converted, problem;
+        if (!toCodePage(out.title, out.codePage, converted, problem))
+            diag.error(fileName, titleLine, "the title cannot be written in the game code page: " + problem);
+        else if (converted.size() > static_cast<size_t>(MAX_TITLE_BYTES))
+            diag.error(fileName, titleLine, "the title is longer than " + std::to_string(MAX_TITLE_BYTES) + " bytes");
     }
     bool screenSize = out.width == 0 && out.height == 0;
     if (!screenSize && (out.width < 128 || out.width > 8192 || out.height < 16 || out.height > 8192))
@@ -240,10 +246,11 @@ int compileSources(const std::vector<SourceText>& sources, const Settings& setti
         FileUnit& unit = comp.files[k];
         unit.source = &sources[k];
         unit.scriptNumber = static_cast<uint16_t>(k);
-        if (!toCodePage(sources[k].name, out.scripts[k].sourceName))
-            comp.diag.error(sources[k].path, 1, "the file name has a character that code page 932 cannot hold");
+        std::string problem;
+        if (!toCodePage(sources[k].name, settings.codePage, out.scripts[k].sourceName, problem))
+            comp.diag.error(sources[k].path, 1, "the file name cannot be written in the game code page: " + problem);
         out.scripts[k].listValue = fs::crc32(sources[k].text.data(), sources[k].text.size());
-        lexSource(sources[k].text, sources[k].path, unit.lines, comp.diag);
+        lexSource(sources[k].text, sources[k].path, settings.codePage, unit.lines, comp.diag);
     }
     if (!comp.diag.full()) declareNames(comp);
     for (FileUnit& unit : comp.files) {
@@ -251,7 +258,7 @@ int compileSources(const std::vector<SourceText>& sources, const Settings& setti
         compileStatements(comp, unit);
     }
     for (const LabelUse& use : comp.labelUses) {
-        if (!comp.labelPlaces.count(use.name)) comp.diag.error(use.file, use.line, "unknown label '" + displayText(use.name) + "'");
+        if (!comp.labelPlaces.count(use.name)) comp.diag.error(use.file, use.line, "unknown label '" + displayText(use.name, settings.codePage) + "'");
     }
     if (comp.diag.count == 0 && !comp.labelPlaces.count(START_LABEL))
         comp.diag.error(sources[0].path, 1, std::string("no label ") + START_LABEL + ": the game starts there");

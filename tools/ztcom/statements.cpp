@@ -95,6 +95,8 @@ struct StatementCompiler {
     int ifDepth = 0, loopDepth = 0;
     std::vector<std::pair<size_t, int>> labelsHere;   // project label index, line
 
+    int codePage() const { return comp.project->settings.codePage; }
+
     StatementCompiler(Compilation& c, FileUnit& u)
         : comp(c), unit(u), script(c.project->scripts[u.scriptNumber]), file(u.source->path) {
         symbols.fileVariables = &u.variables;
@@ -304,9 +306,9 @@ struct StatementCompiler {
         out.argId = 0;
         out.exprType = EXPR_TEXT;
         if (c.peek().kind == TOKEN_NAME && !isStatementKeyword(c.peek().text)) {
-            std::string name;
-            if (!toCodePage(c.next().text, name)) {
-                c.fail("the label name has a character that code page 932 cannot hold");
+            std::string name, problem;
+            if (!toCodePage(c.next().text, codePage(), name, problem)) {
+                c.fail("the label name cannot be written in the game code page: " + problem);
                 return false;
             }
             useLabel(name, line);
@@ -427,8 +429,9 @@ struct StatementCompiler {
         std::string shown = c.next().text;
         c.next();   // ':'
         if (!expectEnd(c)) return;
-        std::string name;
-        if (!toCodePage(shown, name)) return c.fail("the label name has a character that code page 932 cannot hold");
+        std::string name, problem;
+        if (!toCodePage(shown, codePage(), name, problem))
+            return c.fail("the label name cannot be written in the game code page: " + problem);
         if (name.size() > static_cast<size_t>(MAX_LABEL_BYTES))
             return c.fail("the label name is longer than " + std::to_string(MAX_LABEL_BYTES) + " bytes");
         auto [it, added] = comp.labelPlaces.emplace(name, LabelPlace{file, line});
@@ -580,6 +583,7 @@ struct StatementCompiler {
         c.file = &file;
         c.line = sl.line;
         c.diag = &comp.diag;
+        c.codePage = codePage();
         const Token& first = c.peek();
         if (first.kind == TOKEN_SYSTEM) return statementAssign(c, sl.line);
         if (first.kind != TOKEN_NAME) return c.fail("a statement starts with a command, a keyword, a variable or a label");
@@ -621,7 +625,7 @@ struct StatementCompiler {
             comp.diag.error(file, b.line, b.loop ? "'loop' has no 'endloop'" : "'if' has no 'endif'");
         for (auto [index, line] : labelsHere) {
             if (comp.project->labels[index].targetInstruction >= here())
-                comp.diag.error(file, line, "no instruction follows label '" + displayText(comp.project->labels[index].name) + "'");
+                comp.diag.error(file, line, "no instruction follows label '" + displayText(comp.project->labels[index].name, comp.project->settings.codePage) + "'");
         }
     }
 };

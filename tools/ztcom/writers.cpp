@@ -18,6 +18,7 @@ namespace ztcom {
 namespace {
 
 constexpr uint32_t WRITER_VERSION = 1;
+static_assert(DEFAULT_CODE_PAGE == fs::DEFAULT_GAME_CODE_PAGE, "the compiler and the engine default to one code page");
 constexpr int MAX_MESSAGES = 256;           // entries the engine reads from zte.zbn
 
 void tag(ByteWriter& w, const char* name, bool withVersion = true) {   // name: 4 bytes with its NUL
@@ -114,7 +115,8 @@ std::vector<uint8_t> buildCommandFile(std::string& errors) {
     }
     for (int k = 0; k < script::ERRNO_TEXT_COUNT; k++) {
         std::string text;
-        if (!script::ERRNO_TEXTS_UTF8[k] || !toCodePage(script::ERRNO_TEXTS_UTF8[k], text)) {
+        std::string problem;
+        if (!script::ERRNO_TEXTS_UTF8[k] || !toCodePage(script::ERRNO_TEXTS_UTF8[k], MESSAGE_CODE_PAGE, text, problem)) {
             errors += "the command catalogue, errno text " + std::to_string(k) + ": not writable in code page 932\n";
             return {};
         }
@@ -137,7 +139,8 @@ std::vector<uint8_t> buildMessageFile(std::string& errors) {
     for (int k = 0; k < script::MESSAGE_CATALOGUE_COUNT; k++) {
         const script::CatalogueMessage& m = script::MESSAGE_CATALOGUE[k];
         std::string text;
-        if (!m.textUtf8 || !toCodePage(m.textUtf8, text)) {
+        std::string problem;
+        if (!m.textUtf8 || !toCodePage(m.textUtf8, MESSAGE_CODE_PAGE, text, problem)) {
             errors += "the message catalogue, text " + std::to_string(m.number) + ": not writable in code page 932\n";
             return {};
         }
@@ -210,9 +213,9 @@ std::vector<uint8_t> buildConfigFile(const Settings& s) {
     for (uint8_t flag : {s.threadedFrameLoop, s.developmentMode, s.sound, s.resizable, s.borderless, uint8_t{0},
                          s.looseOverrideUnpacked, s.looseOverridePackaged})
         w.u32(flag);
-    w.u32(0);
-    std::string title;
-    toCodePage(s.title, title);   // checked when the settings were read
+    w.u32(static_cast<uint32_t>(s.codePage));          // at fs::CONFIG_CODE_PAGE_OFFSET
+    std::string title, problem;
+    toCodePage(s.title, s.codePage, title, problem);   // checked when the settings were read
     if (title.size() > static_cast<size_t>(MAX_TITLE_BYTES)) title.resize(MAX_TITLE_BYTES);
     w.u16(static_cast<uint32_t>(title.size()));
     w.text(title);

@@ -13,9 +13,11 @@ namespace ztcom {
 constexpr int FIRST_USER_VARIABLE = 1000;   // user variables are numbered from here
 constexpr int MAX_VARIABLE_NUMBER = 65535;  // variable numbers are u16 in the compiled files
 constexpr int MAX_SCRIPTS = 65536;          // script numbers are u16 in the label table
-constexpr int MAX_TEXT_BYTES = 4095;        // a text literal or text line, code page 932 bytes
-constexpr int MAX_TITLE_BYTES = 128;        // window title, code page 932 bytes
-constexpr int MAX_LABEL_BYTES = 255;        // label name, code page 932 bytes
+constexpr int MAX_TEXT_BYTES = 4095;        // a text literal or text line, game code page bytes
+constexpr int MAX_TITLE_BYTES = 128;        // window title, game code page bytes
+constexpr int MAX_LABEL_BYTES = 255;        // label name, game code page bytes
+constexpr int DEFAULT_CODE_PAGE = 936;      // game code page when project.ini names none (fs::DEFAULT_GAME_CODE_PAGE)
+constexpr int MESSAGE_CODE_PAGE = 932;      // the engine's own texts: ztc.zbn's errno texts, zte.zbn
 constexpr int MAX_BLOCK_DEPTH = 63;         // open IF blocks, and open loops, per script position
 constexpr int MAX_PARAMETERS = 16;          // call parameters / results of each kind
 constexpr int MAX_DIMENSIONS = 8;           // array dimensions
@@ -55,13 +57,13 @@ struct Instruction {
 };
 
 struct Script {
-    std::string sourceName;                 // path below the source folder, '/' separated (code page 932)
+    std::string sourceName;                 // path below the source folder, '/' separated (game code page)
     uint32_t listValue = 0;                 // CRC-32 of the source file's bytes
     std::vector<Instruction> instructions;
 };
 
 struct Label {
-    std::string name;                       // code page 932
+    std::string name;                       // game code page
     uint32_t hash = 0;                      // MurmurHash2, seed 0, of the name
     uint32_t targetInstruction = 0;
     uint16_t targetScript = 0;
@@ -78,7 +80,7 @@ struct Variable {
     std::vector<uint32_t> dims;             // empty: one element
     int64_t intValue = 0;                   // initial value by type
     double realValue = 0;
-    std::string textValue;                  // code page 932
+    std::string textValue;                  // game code page
 };
 
 // The project settings file (project.ini).
@@ -97,6 +99,7 @@ struct Settings {
     uint8_t looseOverridePackaged = 0;
     uint32_t projectValue = 0;              // read by scripts as $projectValue
     std::string gameId;                     // identifier behind the script key; empty: the default
+    int codePage = DEFAULT_CODE_PAGE;       // game code page of every game text: 936 or 932
 };
 
 struct Project {
@@ -163,6 +166,7 @@ std::string updateGameSettings(const std::string& oldText, const std::string& ga
 struct DisassemblyOptions {
     std::string gameId;                     // empty: from the game folder's zethra.ini, else the default
     bool postfix = false;                   // expressions as postfix operations instead of infix
+    int codePage = 0;                       // of the game's texts; 0: from ztcfg.zbn when at hand, else 936
 };
 // path: a game folder, its ztbin folder, or one .zbn file. 0, or -1 with errors.
 int disassemble(const std::string& path, const DisassemblyOptions& options, std::string& out,
@@ -172,9 +176,9 @@ int disassembleFile(const std::string& fileName, const std::vector<uint8_t>& byt
                     const DisassemblyOptions& options, std::string& out);
 // Appends the code of a text literal: "M" with a quote byte the text does not use as a single
 // byte, backslashes doubled, double-byte characters as they are. False when every quote byte is used.
-bool emitTextLiteral(const std::string& cp932, std::vector<uint8_t>& code);
+bool emitTextLiteral(const std::string& text, std::vector<uint8_t>& code);
 // One expression's code as text (infix, or postfix when asked); malformed code is shown as bytes.
-std::string expressionText(const uint8_t* code, size_t size, bool postfix);
+std::string expressionText(const uint8_t* code, size_t size, bool postfix, int codePage = DEFAULT_CODE_PAGE);
 
 // ---------------------------------------------------------------------------------------------
 // The command line: ztcom SRC [-o OUT] [--game-id ID] | ztcom --disassemble PATH [--postfix].

@@ -16,7 +16,6 @@ namespace ztcom {
 
 constexpr int MAX_EXPRESSION_NODES = 4000;  // nodes of one expression tree
 constexpr int MAX_NESTING = 100;            // nested parentheses, brackets and unary operators
-constexpr int CODE_PAGE = 932;              // code page of every text the engine reads
 
 // ---------------------------------------------------------------------------------------------
 // Errors: "file:line: message" lines, counted.
@@ -27,9 +26,10 @@ struct Diagnostics {
     bool full() const { return count >= MAX_ERRORS; }
 };
 
-// UTF-8 -> code page 932; false when a character has no code page 932 form (or bad UTF-8).
-bool toCodePage(std::string_view utf8, std::string& out);
-std::string displayText(std::string_view cp932);   // code page 932 -> UTF-8 for messages
+// UTF-8 -> the code page (half-width katakana become full-width); false when a character has no
+// form there (or bad UTF-8), with `problem` naming it: "'한' (U+D55C) is not in code page 936".
+bool toCodePage(std::string_view utf8, int codePage, std::string& out, std::string& problem);
+std::string displayText(std::string_view text, int codePage);   // code page -> UTF-8 for messages
 
 // ---------------------------------------------------------------------------------------------
 // Tokens and statement lines (lexer.cpp).
@@ -37,7 +37,7 @@ enum TokenKind : uint8_t { TOKEN_END, TOKEN_NAME, TOKEN_INT, TOKEN_REAL, TOKEN_S
 
 struct Token {
     TokenKind kind = TOKEN_END;
-    std::string text;                       // NAME: UTF-8; OP: the operator; STRING: code page 932; SYSTEM: after '$'
+    std::string text;                       // NAME: UTF-8; OP: the operator; STRING: game code page; SYSTEM: after '$'
     uint64_t intValue = 0;                  // INT: magnitude (hexadecimal: the bit pattern)
     bool hex = false;
     double realValue = 0;
@@ -46,12 +46,13 @@ struct Token {
 struct SourceLine {
     int line = 0;                           // physical line where the statement starts
     bool isText = false;                    // a literal text line ("> ...")
-    std::string text;                       // isText: code page 932 bytes
+    std::string text;                       // isText: game code page bytes
     std::vector<Token> tokens;              // otherwise: the statement's tokens (never empty)
 };
 
-// Splits UTF-8 source into statement lines; lexical errors go to diag (the line is dropped).
-void lexSource(const std::string& text, const std::string& file, std::vector<SourceLine>& out,
+// Splits UTF-8 source into statement lines, texts in the game code page; lexical errors go to
+// diag (the line is dropped).
+void lexSource(const std::string& text, const std::string& file, int codePage, std::vector<SourceLine>& out,
                Diagnostics& diag);
 
 // ---------------------------------------------------------------------------------------------
@@ -74,7 +75,7 @@ struct Value {
     uint8_t type = VAR_INT;
     int64_t i = 0;
     double r = 0;
-    std::string s;                          // code page 932
+    std::string s;                          // game code page
 };
 
 struct Expr {
@@ -123,6 +124,7 @@ struct Cursor {
     const std::string* file = nullptr;
     int line = 0;
     Diagnostics* diag = nullptr;
+    int codePage = DEFAULT_CODE_PAGE;       // of the texts, for messages
     bool failed = false;
     Token endToken;                         // what peek() gives past the last token
     const Token& peek(size_t ahead = 0) const;
@@ -151,7 +153,7 @@ std::string describeToken(const Token& t);  // for messages: "'+'", "a number", 
 // One compilation (project.cpp runs it: declarations of every file first, then the statements).
 
 struct LabelUse {                           // a constant label name a statement jumps to
-    std::string name;                       // code page 932
+    std::string name;                       // game code page
     std::string file;
     int line = 0;
 };
@@ -175,7 +177,7 @@ struct Compilation {
     std::map<std::string, ConstantInfo> constants;
     std::vector<FileUnit> files;
     std::vector<LabelUse> labelUses;
-    std::map<std::string, LabelPlace> labelPlaces;    // by code page 932 name
+    std::map<std::string, LabelPlace> labelPlaces;    // by game code page name
     int nextVariable = FIRST_USER_VARIABLE;
 };
 

@@ -2,7 +2,8 @@
 //   ztpack create OUT.zpf DIR [--level N] [--store EXT,...] [--recovery] [--pack-version N]
 //   ztpack list PACK | extract PACK OUTDIR [NAME] | verify PACK
 //   ztpack append EXE PACK OUT [--preview BMP]
-// Options for every command that reads or writes names: --name-key N, --length-swaps "A-B ...".
+// Options for every command that reads or writes names: --name-key N, --length-swaps "A-B ...",
+// --code-page 936|932 (default: what the game's compiled files record, else 936).
 // Exit status: 0 done, 1 failure (verify: damage found), 2 a bad command line.
 #include <cstdlib>
 
@@ -18,7 +19,8 @@ constexpr const char* USAGE =
     "       ztpack extract PACK OUTDIR [NAME]\n"
     "       ztpack verify PACK\n"
     "       ztpack append EXE PACK OUT [--preview BMP]\n"
-    "options for names: --name-key N (0..255), --length-swaps \"A-B C-D ...\" (as the game's zethra.ini)\n"
+    "options for names: --name-key N (0..255), --length-swaps \"A-B C-D ...\" (as the game's zethra.ini),\n"
+    "                   --code-page 936|932 (default: recorded in the game's ztbin/ztcfg.zbn, else 936)\n"
     "See docs/ztpack.md.\n";
 
 int usage(std::string& err, const std::string& text) {
@@ -55,7 +57,7 @@ int runCommandLine(const std::vector<std::string>& args, std::string& out, std::
         } else if (a == "--recovery") {
             options.recovery = true;
         } else if (a == "--level" || a == "--pack-version" || a == "--name-key" || a == "--store" ||
-                   a == "--length-swaps" || a == "--preview") {
+                   a == "--length-swaps" || a == "--preview" || a == "--code-page") {
             if (!hasValue) return usage(err, a + " needs a value");
             const std::string& v = args[++k];
             if (a == "--level") {
@@ -67,6 +69,10 @@ int runCommandLine(const std::vector<std::string>& args, std::string& out, std::
             } else if (a == "--name-key") {
                 if (!parseNumber(v, 0, 255, n)) return usage(err, "--name-key takes 0..255");
                 options.settings.nameKey = static_cast<uint8_t>(n);
+            } else if (a == "--code-page") {
+                if (!parseNumber(v, 0, 65535, n) || !fs::isGameCodePage(static_cast<int>(n)))
+                    return usage(err, "--code-page takes 936 or 932");
+                options.codePage = static_cast<int>(n);
             } else if (a == "--length-swaps") {
                 if (fs::parseLengthSwaps(v, options.settings) < 0)
                     return usage(err, "--length-swaps takes pairs A-B of bytes, each byte in one pair at most");
@@ -102,15 +108,16 @@ int runCommandLine(const std::vector<std::string>& args, std::string& out, std::
     }
     if (command == "list") {
         if (count != 1) return usage(err, "list takes PACK");
-        return listPack(arg(1), options.settings, out, err) < 0 ? 1 : 0;
+        return listPack(arg(1), options.settings, out, err, options.codePage) < 0 ? 1 : 0;
     }
     if (command == "extract") {
         if (count != 2 && count != 3) return usage(err, "extract takes PACK, OUTDIR and an optional NAME");
-        return extractPack(arg(1), arg(2), count == 3 ? arg(3) : std::string(), options.settings, out, err) < 0 ? 1 : 0;
+        return extractPack(arg(1), arg(2), count == 3 ? arg(3) : std::string(), options.settings, out, err,
+                           options.codePage) < 0 ? 1 : 0;
     }
     if (command == "verify") {
         if (count != 1) return usage(err, "verify takes PACK");
-        return verifyPack(arg(1), options.settings, out, err) == 0 ? 0 : 1;
+        return verifyPack(arg(1), options.settings, out, err, options.codePage) == 0 ? 0 : 1;
     }
     if (command == "append") {
         if (count != 3) return usage(err, "append takes EXE, PACK and OUT");

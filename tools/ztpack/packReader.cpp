@@ -14,7 +14,6 @@ namespace ztpack {
 
 namespace {
 
-constexpr int NAME_CODE_PAGE = 932;
 constexpr size_t MAX_PACK_FILE = size_t(1) << 40;
 
 int fail(std::string& err, const std::string& text) {
@@ -148,10 +147,27 @@ int readEntry(const uint8_t* pack, size_t size, const EntryInfo& e, std::vector<
     return fail(err, e.name + ": damaged beyond repair");
 }
 
-int listPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err) {
+int packCodePage(const uint8_t* pack, size_t size, const fs::PackSettings& settings) {
+    PackIndex index;
+    std::string ignored;
+    if (readPackIndex(pack, size, settings, index, ignored) < 0) return fs::DEFAULT_GAME_CODE_PAGE;
+    for (const EntryInfo& e : index.entries) {
+        if (!fs::sameNameIgnoringCase(e.name, "ztbin\\ztcfg.zbn")) continue;
+        std::vector<uint8_t> data;
+        EntryCondition condition;
+        if (readEntry(pack, size, e, data, condition, ignored) < 0) break;
+        int recorded = fs::recordedGameCodePage(data.data(), data.size());
+        return recorded ? recorded : fs::DEFAULT_GAME_CODE_PAGE;
+    }
+    return fs::DEFAULT_GAME_CODE_PAGE;
+}
+
+int listPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err,
+             int codePage) {
     std::vector<uint8_t> pack;
     PackIndex index;
     if (loadPack(packPath, pack, err) < 0 || readPackIndex(pack.data(), pack.size(), settings, index, err) < 0) return -1;
+    if (codePage == 0) codePage = packCodePage(pack.data(), pack.size(), settings);
     char line[160];
     std::snprintf(line, sizeof line, "pack version %d, %zu entries\n", index.version, index.entries.size());
     out += line;
@@ -164,24 +180,25 @@ int listPack(const std::string& packPath, const fs::PackSettings& settings, std:
                       e.storedLength, e.compression == fs::PACK_ZLIB ? "zlib" : e.compression == 0 ? "none" : "?",
                       typeName(e.fileType), e.hasRecovery ? "yes" : "no", hash);
         out += line;
-        out += platform::toUtf8(e.name, NAME_CODE_PAGE) + "\n";
+        out += platform::toUtf8(e.name, codePage) + "\n";
     }
     return 0;
 }
 
 int extractPack(const std::string& packPath, const std::string& outFolder, const std::string& name,
-                const fs::PackSettings& settings, std::string& out, std::string& err) {
+                const fs::PackSettings& settings, std::string& out, std::string& err, int codePage) {
     std::vector<uint8_t> pack;
     PackIndex index;
     if (loadPack(packPath, pack, err) < 0 || readPackIndex(pack.data(), pack.size(), settings, index, err) < 0) return -1;
-    std::string wanted = platform::fromUtf8(name, NAME_CODE_PAGE);
+    if (codePage == 0) codePage = packCodePage(pack.data(), pack.size(), settings);
+    std::string wanted = platform::fromUtf8(name, codePage);
     for (char& c : wanted)
         if (c == '/') c = '\\';
     int failures = 0, written = 0;
     for (const EntryInfo& e : index.entries) {
         if (!name.empty() && !fs::sameNameIgnoringCase(e.name, wanted)) continue;
         if (!safeName(e.name)) {
-            fail(err, "refusing the unsafe entry name '" + platform::toUtf8(e.name, NAME_CODE_PAGE) + "'");
+            fail(err, "refusing the unsafe entry name '" + platform::toUtf8(e.name, codePage) + "'");
             failures++;
             continue;
         }
@@ -191,7 +208,7 @@ int extractPack(const std::string& packPath, const std::string& outFolder, const
             failures++;
             continue;
         }
-        std::string relative = platform::toUtf8(e.name, NAME_CODE_PAGE);
+        std::string relative = platform::toUtf8(e.name, codePage);
         for (char& c : relative)
             if (c == '\\') c = '/';
         std::string path = outFolder;
@@ -215,10 +232,12 @@ int extractPack(const std::string& packPath, const std::string& outFolder, const
     return failures ? -1 : 0;
 }
 
-int verifyPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err) {
+int verifyPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err,
+               int codePage) {
     std::vector<uint8_t> pack;
     PackIndex index;
     if (loadPack(packPath, pack, err) < 0 || readPackIndex(pack.data(), pack.size(), settings, index, err) < 0) return -1;
+    if (codePage == 0) codePage = packCodePage(pack.data(), pack.size(), settings);
     int counts[4] = {};
     for (const EntryInfo& e : index.entries) {
         std::vector<uint8_t> data;
@@ -227,7 +246,7 @@ int verifyPack(const std::string& packPath, const fs::PackSettings& settings, st
         if (readEntry(pack.data(), pack.size(), e, data, condition, why) < 0) condition = ENTRY_DAMAGED;
         counts[condition]++;
         if (condition != ENTRY_INTACT)
-            out += platform::toUtf8(e.name, NAME_CODE_PAGE) + ": " + conditionText(condition) + "\n";
+            out += platform::toUtf8(e.name, codePage) + ": " + conditionText(condition) + "\n";
     }
     out += std::to_string(index.entries.size()) + " entries: " + std::to_string(counts[ENTRY_INTACT]) + " intact, " +
            std::to_string(counts[ENTRY_LOADS]) + " with a wrong hash that still load, " +

@@ -12,8 +12,6 @@ namespace ztpack {
 
 namespace {
 
-constexpr int NAME_CODE_PAGE = 932;
-
 int fail(std::string& err, const std::string& text) {
     err += "ztpack: " + text + "\n";
     return -1;
@@ -21,20 +19,22 @@ int fail(std::string& err, const std::string& text) {
 
 // skip: the canonical path of a file left out (the pack being written, when it lies in the folder)
 int walk(const std::string& osFolder, const std::string& prefix, std::vector<InputFile>& files, std::string& err,
-         int depth, const std::string& skip) {
+         int depth, const std::string& skip, int codePage) {
     if (depth > 64) return fail(err, "folders nested too deeply under " + osFolder);
     std::vector<std::string> names;
     int rc = platform::listDirectory(osFolder, names);
     if (rc < 0) return fail(err, "cannot list " + osFolder);
     for (const std::string& n : names) {
         std::string path = osFolder + "/" + n;
-        std::string converted = platform::fromUtf8(n, NAME_CODE_PAGE);
+        std::string converted;
+        size_t bad = 0;
+        if (fs::encodeGameText(n, codePage, converted, bad) < 0)
+            return fail(err, "the name " + path + " cannot be written in code page " + std::to_string(codePage) + ": " +
+                                 fs::describeCharacter(n, bad) + " is not in it");
         std::string engineName = prefix + converted;
-        if (std::count(converted.begin(), converted.end(), '?') != std::count(n.begin(), n.end(), '?'))
-            return fail(err, "the name " + path + " has characters that code page 932 cannot hold");
         platform::PathKind kind = platform::pathKind(path);
         if (kind == platform::PathKind::DIRECTORY) {
-            if (walk(path, engineName + "\\", files, err, depth + 1, skip) < 0) return -1;
+            if (walk(path, engineName + "\\", files, err, depth + 1, skip, codePage) < 0) return -1;
             continue;
         }
         if (kind != platform::PathKind::FILE || (!skip.empty() && platform::canonicalPath(path) == skip)) continue;
@@ -66,16 +66,27 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-int collectFolder(const std::string& folder, std::vector<InputFile>& files, std::string& err) {
-    return collectFolderExcept(folder, std::string(), files, err);
+int gameCodePage(const std::string& folder) {
+    platform::Buffer data;
+    size_t size = 0;
+    std::string root = folder;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (platform::readWholeFile(root + "/ztbin/ztcfg.zbn", data, size, 1 << 20) < 0) return fs::DEFAULT_GAME_CODE_PAGE;
+    int recorded = fs::recordedGameCodePage(data.get(), size);
+    return recorded ? recorded : fs::DEFAULT_GAME_CODE_PAGE;
+}
+
+int collectFolder(const std::string& folder, std::vector<InputFile>& files, std::string& err, int codePage) {
+    return collectFolderExcept(folder, std::string(), files, err, codePage);
 }
 
 int collectFolderExcept(const std::string& folder, const std::string& skipPath, std::vector<InputFile>& files,
-                        std::string& err) {
+                        std::string& err, int codePage) {
     if (platform::pathKind(folder) != platform::PathKind::DIRECTORY) return fail(err, folder + " is not a folder");
+    if (!fs::isGameCodePage(codePage)) return fail(err, "the code page must be 936 or 932");
     std::string root = folder;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return walk(root, "", files, err, 0, skipPath.empty() ? std::string() : platform::canonicalPath(skipPath));
+    return walk(root, "", files, err, 0, skipPath.empty() ? std::string() : platform::canonicalPath(skipPath), codePage);
 }
 
 int buildPack(const std::vector<InputFile>& files, const CreateOptions& options, std::vector<uint8_t>& out,
@@ -164,7 +175,8 @@ int buildPack(const std::vector<InputFile>& files, const CreateOptions& options,
 
 int createPack(const std::string& outPath, const std::string& folder, const CreateOptions& options, std::string& err) {
     std::vector<InputFile> files;
-    if (collectFolderExcept(folder, outPath, files, err) < 0) return -1;   // an older OUT inside the folder
+    int codePage = options.codePage ? options.codePage : gameCodePage(folder);
+    if (collectFolderExcept(folder, outPath, files, err, codePage) < 0) return -1;   // an older OUT inside the folder
     if (files.empty()) return fail(err, folder + " holds no files");
     std::vector<uint8_t> pack;
     if (buildPack(files, options, pack, err) < 0) return -1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/fs.h"
 #include "fs/packFormat.h"
 
 namespace ztpack {
@@ -18,7 +19,7 @@ using ProgressFn = void (*)(void* user, const char* stage, uint64_t done, uint64
 
 // One file to pack.
 struct InputFile {
-    std::string name;                       // engine name: lower case, '\' separated, code page 932
+    std::string name;                       // engine name: lower case, '\' separated, game code page
     std::vector<uint8_t> data;
     int compress = -1;                      // -1 by the rule of CreateOptions, 0 stored, 1 zlib
     int fileType = -1;                      // -1 from the name's extension
@@ -33,17 +34,25 @@ struct CreateOptions {
     std::vector<std::string> storedEndings = {".png", ".jpg", ".jpeg", ".gif", ".webp", ".ogg", ".zpf", ".zip"};
     uint32_t minCompressSize = 64;
     fs::PackSettings settings;              // name key and length permutation (the engine's zethra.ini)
+    int codePage = 0;                       // game code page of the names; 0: gameCodePage(folder)
     ProgressFn progress = nullptr;
     void* progressUser = nullptr;
 };
 
+// ---- the game code page of the names (pack hashes depend on the bytes)
+// The code page a compiled game records in FOLDER/ztbin/ztcfg.zbn; 936 when there is none.
+int gameCodePage(const std::string& folder);
+// The code page a pack's own ztbin\ztcfg.zbn entry records; 936 when it has none.
+int packCodePage(const uint8_t* pack, size_t size, const fs::PackSettings& settings);
+
 // ---- creating
 // The files below folder (regular files, sorted by name), named relative to it: lower case, '\'
-// separators, converted from UTF-8 to code page 932.
-int collectFolder(const std::string& folder, std::vector<InputFile>& files, std::string& err);
+// separators, converted from UTF-8 to the game code page (half-width katakana become full-width).
+int collectFolder(const std::string& folder, std::vector<InputFile>& files, std::string& err,
+                  int codePage = fs::DEFAULT_GAME_CODE_PAGE);
 // The same, leaving out the file skipPath (when it exists and lies below folder).
 int collectFolderExcept(const std::string& folder, const std::string& skipPath, std::vector<InputFile>& files,
-                        std::string& err);
+                        std::string& err, int codePage = fs::DEFAULT_GAME_CODE_PAGE);
 // A whole pack in memory. Names must be unique (compared case-insensitively) and 1..255 bytes.
 int buildPack(const std::vector<InputFile>& files, const CreateOptions& options, std::vector<uint8_t>& out,
               std::string& err);
@@ -78,13 +87,15 @@ enum EntryCondition {
 int readEntry(const uint8_t* pack, size_t size, const EntryInfo& entry, std::vector<uint8_t>& out,
               EntryCondition& condition, std::string& err);
 
-// ---- the commands (text for the user in out)
-int listPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err);
+// ---- the commands (text for the user in out); codePage 0: packCodePage of the pack
+int listPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err,
+             int codePage = 0);
 // Every entry, or the one named (any case, '/' or '\'), into outFolder. Unsafe names are refused.
 int extractPack(const std::string& packPath, const std::string& outFolder, const std::string& name,
-                const fs::PackSettings& settings, std::string& out, std::string& err);
+                const fs::PackSettings& settings, std::string& out, std::string& err, int codePage = 0);
 // 0 every entry intact; 1 damage found (listed, repairable or not); <0 the pack cannot be read.
-int verifyPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err);
+int verifyPack(const std::string& packPath, const fs::PackSettings& settings, std::string& out, std::string& err,
+               int codePage = 0);
 
 // ---- appending to the program
 // Where the built-size slot lies in an executable image (its ELF section, else the one marker).
