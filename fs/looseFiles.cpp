@@ -125,10 +125,10 @@ bool inOutsideFolder(std::string_view path) {
     std::string name(path);
     replaceSeparator(name, '\\', '/');
     if (name.empty() || name[0] != '/') return false;
-    // Scripts get the folders in code page 932, some (the save folder) as the bytes on disk: both
+    // Scripts get the folders in the game code page, some (the save folder) as the bytes on disk: both
     // forms of the name are compared with the operating-system path.
     bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-    std::string converted = ascii ? std::string() : platform::toUtf8(name, NAME_CODE_PAGE);
+    std::string converted = ascii ? std::string() : platform::toUtf8(name, core::engine().host.gameCodePage);
     for (const std::string& folder : core::engine().fs.outsideFolders)
         if (beginsWithFolder(name, folder) || (!converted.empty() && beginsWithFolder(converted, folder))) return true;
     return false;
