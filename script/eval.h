@@ -90,6 +90,8 @@ struct AssignmentForm {
     uint8_t op = 0;                         // 0 =, 1 +=, 2 -=, 3 *=, 4 /=, 5 %=, 6 &=, 7 |=, 8 ^=
     uint32_t indexFirstOp = 0;              // an indexed target: the form of its one index value
     uint16_t indexOpCount = 0;              // 0: a simple target (element 0)
+    uint32_t textFirstOp = 0;               // a simple target with = or +=: the value as joined texts
+    uint16_t textOpCount = 0;               // 0: none (see buildTextForm)
     uint16_t run = 0;                       // instructions from this one on that loops can bind (at most 65535)
 };
 
@@ -184,11 +186,21 @@ void setFormsEnabled(bool on);              // off: only the evaluator (for comp
 // its argument forms must be built. The command's argument definitions must make both arguments
 // raw and unchecked, else no instruction gets one. 0, or -1 after 100010.
 int buildAssignmentForms(int command, const uint8_t* const* descriptors, const uint8_t* argCounts,
-                         const uint8_t* commands, int32_t instructionCount, ScriptForms& forms);
+                         const uint8_t* commands, int32_t instructionCount, const uint8_t* data,
+                         uint32_t dataSize, ScriptForms& forms);
+// The text form of value code: a chain "part + part + ..." of text literals, simple user variables
+// read as texts and simple user variables converted to decimal text ("H v | s"), joined as the
+// evaluator joins in integer text mode. False when the code has another shape.
+bool buildTextForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, uint32_t& firstOp,
+                   uint16_t& opCount);
 // Runs an assignment form: true when it stored its value; false (nothing changed) when the target
 // is not an integer variable now, a read of the value needs the evaluator or forms are off, and LET
 // must run the general way.
 bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops);
+// Runs the text form of an assignment whose target is a text variable now: true when it ran, with
+// rc the store's result (0, or -1 after the store reported); false (nothing changed) when LET must
+// run the general way.
+bool runTextAssignmentForm(const AssignmentForm& a, const FormOp* ops, int& rc);
 // Runs the passes of a loop whose body is a[0..count-1], a pass already begun (its count taken):
 // each pass runs them in order, then the loop's count goes on as END_LOOP does, until the passes
 // are done (the loop stays open for the caller to close) or the stop flag is set after a pass.

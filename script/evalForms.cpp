@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -612,8 +613,162 @@ bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
     return true;
 }
 
+namespace {
+
+// ---- text forms: the parts of a chain of joined texts, each followed by what it carries
+enum TextOpCode : uint8_t {
+    TO_LITERAL,                             // `value` bytes in the `count` operations after it, 16 bytes each
+    TO_TEXT,                                // element 0 of text variable varNo
+    TO_NUMBER,                              // element 0 of integer or real variable varNo (truncated) as decimal text
+};
+
+constexpr size_t MAX_TEXT_FORM_LITERAL = 1024;   // bytes of one literal a text form carries
+
+// Appends a literal part.
+void emitTextLiteral(std::vector<FormOp>& ops, const char* text, size_t size) {
+    const size_t dataOps = (size + sizeof(FormOp) - 1) / sizeof(FormOp);
+    ops.push_back(FormOp{TO_LITERAL, 0, static_cast<uint8_t>(dataOps), 0, static_cast<int64_t>(size)});
+    const size_t at = ops.size();
+    ops.resize(at + dataOps);
+    if (size) std::memcpy(static_cast<void*>(ops.data() + at), text, size);
+}
+
+}  // namespace
+
+bool buildTextForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, uint32_t& firstOp,
+                   uint16_t& opCount) {
+    const size_t first = ops.size();
+    firstOp = static_cast<uint32_t>(first);
+    opCount = 0;
+    auto fail = [&] {
+        ops.resize(first);
+        return false;
+    };
+    // The operations, separators left out.
+    struct Token {
+        uint8_t op;
+        const uint8_t* p;
+        uint32_t n;
+    };
+    Token tokens[2 * MAX_FORM_OPS];
+    int count = 0;
+    for (uint32_t pos = 0; pos < length;) {
+        if (length - pos < OP_HEADER_SIZE) return fail();
+        const uint8_t op = code[pos];
+        const uint32_t n = readU16(code + pos + 1);
+        pos += OP_HEADER_SIZE;
+        if (n > length - pos) return fail();
+        if (op != ',') {
+            if (count == 2 * MAX_FORM_OPS) return fail();
+            tokens[count++] = Token{op, code + pos, n};
+        }
+        pos += n;
+    }
+    // part ("M" | "H" | "H s" | constant "s"), then ("part +")*
+    int k = 0, parts = 0;
+    while (k < count) {
+        const Token& t = tokens[k];
+        const bool converted = k + 1 < count && tokens[k + 1].op == 's';
+        if (t.op == 'M') {
+            if (t.n < 1) return fail();
+            char decoded[TEXT_BUFFER_SIZE];
+            const size_t size = decodeLiteral(t.p, t.n, decoded);
+            if (size > MAX_TEXT_FORM_LITERAL) return fail();
+            emitTextLiteral(ops, decoded, size);
+            k += converted ? 2 : 1;         // "s" leaves a text as it is
+        } else if (t.op == 'H') {
+            if (t.n < VARIABLE_OPERAND_SIZE || prefixKind(t.p[0]) != 0) return fail();
+            const uint16_t varNo = readU16(t.p + 1);
+            if (varNo < FIRST_USER_VARIABLE) return fail();
+            ops.push_back(FormOp{converted ? uint8_t(TO_NUMBER) : uint8_t(TO_TEXT), varNo, 0, 0, 0});
+            k += converted ? 2 : 1;
+        } else if ((t.op == 'B' || t.op == 'W' || t.op == 'I' || t.op == 'L') && converted) {
+            const uint32_t size = t.op == 'B' ? 1 : t.op == 'W' ? 2 : t.op == 'I' ? 4 : 8;
+            if (t.n < size) return fail();
+            const int64_t v = t.op == 'B'   ? static_cast<int8_t>(t.p[0])
+                              : t.op == 'W' ? static_cast<int16_t>(readU16(t.p))
+                              : t.op == 'I' ? static_cast<int32_t>(readU32(t.p))
+                                            : static_cast<int64_t>(readU64(t.p));
+            char digits[24];
+            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+            emitTextLiteral(ops, digits, static_cast<size_t>(r.ptr - digits));
+            k += 2;
+        } else {
+            return fail();
+        }
+        if (parts++ > 0) {
+            if (k >= count || tokens[k].op != '+') return fail();
+            k++;
+        }
+        if (ops.size() - first > 4 * MAX_FORM_OPS) return fail();
+    }
+    if (parts == 0) return fail();
+    opCount = static_cast<uint16_t>(ops.size() - first);
+    return true;
+}
+
+bool runTextAssignmentForm(const AssignmentForm& a, const FormOp* ops, int& rc) {
+    core::Engine& e = core::engine();
+    EvalState& st = e.eval;
+    if (!st.formsEnabled || st.constantMode || st.declarationMode || a.textOpCount == 0) return false;
+    const FormContext c = formContext(e);
+    const VariableRecord* target = definedUser(c, a.target);
+    if (!target || target->varType != VAR_STRING) return false;
+    // The parts joined as opAdd joins them: a part that would make 4,096 bytes or more is left out.
+    char joined[TEXT_BUFFER_SIZE];
+    size_t size = 0;
+    bool first = true;
+    for (const FormOp* op = ops + a.textFirstOp; op < ops + a.textFirstOp + a.textOpCount; ++op) {
+        const char* part;
+        size_t partSize;
+        char digits[24];
+        switch (op->code) {
+        case TO_LITERAL:
+            part = reinterpret_cast<const char*>(op + 1);
+            partSize = static_cast<size_t>(op->value);
+            op += op->count;
+            break;
+        case TO_TEXT: {
+            const VariableRecord* r = definedUser(c, op->varNo);
+            if (!r || r->varType != VAR_STRING) return false;
+            part = r->strElements[0] ? r->strElements[0].get() : "";
+            partSize = characterCut(reinterpret_cast<const uint8_t*>(part), std::strlen(part), MAX_TEXT_LENGTH);
+            break;
+        }
+        default: {                          // TO_NUMBER
+            int64_t v;
+            if (!userValue(c, op->varNo, v)) return false;
+            part = digits;
+            partSize = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+            break;
+        }
+        }
+        if (first || size + partSize < TEXT_BUFFER_SIZE) {
+            std::memcpy(joined + size, part, partSize);
+            size += partSize;
+        }
+        first = false;
+    }
+    st.failed = false;
+    if (a.op == 0) {
+        rc = setString(a.target, 0, joined, size);
+        return true;
+    }
+    // "+=": the stored text and the value, unchanged when together they are too long
+    const char* old = getString(a.target, 0);
+    const size_t oldSize = std::strlen(old);
+    rc = 0;
+    if (oldSize + size > MAX_STRING_LENGTH) return true;
+    char both[TEXT_BUFFER_SIZE];
+    std::memcpy(both, old, oldSize);
+    std::memcpy(both + oldSize, joined, size);
+    rc = setString(a.target, 0, both, oldSize + size);
+    return true;
+}
+
 int buildAssignmentForms(int command, const uint8_t* const* descriptors, const uint8_t* argCounts,
-                         const uint8_t* commands, int32_t instructionCount, ScriptForms& f) {
+                         const uint8_t* commands, int32_t instructionCount, const uint8_t* data,
+                         uint32_t dataSize, ScriptForms& f) {
     f.assignments.clear();
     const ArgumentDefinition* target = argumentDefinition(command, 0);
     const ArgumentDefinition* value = argumentDefinition(command, 1);
@@ -641,19 +796,37 @@ int buildAssignmentForms(int command, const uint8_t* const* descriptors, const u
             const ArgForm* t = integerForm(targetD);
             const ArgForm* v = integerForm(valueD);
             const uint8_t op = descriptorSubKind(targetD);
-            if (!t || !v || op > 8 || t->opCount == 0) continue;
+            if (!t || op > 8 || t->opCount == 0) continue;
             // the target: a simple variable, or one index value and its element
             const FormOp& read = f.ops[t->firstOp + t->opCount - 1];
+            const uint16_t targetNo = read.varNo;
             const bool simple = t->opCount == 1 && read.code == FO_USER;
             const bool indexed = t->opCount > 1 && read.code == FO_ELEM && read.count == 1;
-            if (!(simple || indexed) || read.varNo < FIRST_USER_VARIABLE) continue;
+            if (!(simple || indexed) || targetNo < FIRST_USER_VARIABLE) continue;
+            // a text target: the value as joined texts, as the text evaluator of exprType 1..3 makes it
+            uint32_t textFirst = 0;
+            uint16_t textCount = 0;
+            const uint32_t offset = descriptorOffset(valueD), length = descriptorLength(valueD);
+            const uint8_t valueType = descriptorExprType(valueD);
+            if (simple && op <= 1 && valueType >= 1 && valueType <= 3 && offset <= dataSize &&
+                length <= dataSize - offset)
+                buildTextForm(data + offset, length, f.ops, textFirst, textCount);
+            if (!v && !textCount) continue;
             if (f.assignments.empty()) f.assignments.resize(static_cast<size_t>(instructionCount));
             AssignmentForm& a = f.assignments[static_cast<size_t>(i)];
-            a = AssignmentForm{v->firstOp, v->opCount, read.varNo, op, 0, 0, 0};
+            a = AssignmentForm{};
+            a.target = targetNo;
+            a.op = op;
+            if (v) {
+                a.firstOp = v->firstOp;
+                a.opCount = v->opCount;
+            }
             if (indexed) {
                 a.indexFirstOp = t->firstOp;
                 a.indexOpCount = static_cast<uint16_t>(t->opCount - 1);
             }
+            a.textFirstOp = textFirst;
+            a.textOpCount = textCount;
         }
         // Loops run the passes of a body only over what they can bind: simple targets and
         // operations of element 0 (bindAssignments).

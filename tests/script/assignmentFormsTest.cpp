@@ -107,6 +107,13 @@ const ScriptCase CASES[] = {
     {"text comparisons",
      "    loop 5\n        if s == \"12\"\n            x += 1\n        elseif s != \"121\"\n            y += 1\n"
      "        elseif s == \"\"\n            zero += 1\n        endif\n        s = s + 1\n    endloop\n"},
+    {"texts joined",
+     "    loop 5\n        name = \"hero\" + x\n        name += x\n        s = name + \"-\" + s + 5\n"
+     "        name = \"n\" + 5 + x + \"\"\n        s += \"\"\n        name = s\n        x += 1\n"
+     "        name = \"r\" + r\n        name = y\n        name += $loopPass\n    endloop\n"},
+    {"texts joined up to the limit",
+     "    loop 600\n        name += \"abcdefgh\"\n        s = name + \"abcdefgh\"\n        s = \"abcdefgh\" + name\n"
+     "    endloop\n"},
     {"type conversions",
      "    loop 3\n        if str(x) == \"5\" or int(s) == 12\n            y += int(s)\n        endif\n"
      "        x = s + 1\n        arr[int(s) % 4] = x\n    endloop\n"},
@@ -212,10 +219,16 @@ TEST(AssignmentFormsTest, WhichInstructionsAreBound) {
                         "    grid[1, 2] = 3\n"          // 6: two index values
                         "    arr[x + 1] -= y\n"         // 7: an indexed target
                         "    x += 1\n"                  // 8: bound
-                        "    EXIT\n"))
+                        "    EXIT\n"
+                        "    name = \"hero\" + x\n"     // 10: joined texts
+                        "    name = str(x * 2)\n"       // 11: arithmetic in a part
+                        "    name = s + \"a\" + y\n"    // 12: joined texts
+                        "    name = (s + \"a\") + (\"b\" + s)\n"))   // 13: not a chain
         << run.report();
     const script::ScriptForms& f = run.engine->scripts.scripts[0]->forms;
-    ASSERT_EQ(f.assignments.size(), 10u);
+    ASSERT_EQ(f.assignments.size(), 14u);
+    const bool text[4] = {true, false, true, false};
+    for (size_t i = 10; i < 14; i++) EXPECT_EQ(f.assignments[i].textOpCount != 0, text[i - 10]) << i;
     const bool bound[10] = {true, true, true, true, false, false, false, true, true, false};
     const uint16_t runs[10] = {2, 1, 0, 0, 0, 0, 0, 0, 1, 0};
     for (size_t i = 0; i < 10; i++) {
