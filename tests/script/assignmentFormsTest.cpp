@@ -104,6 +104,9 @@ const ScriptCase CASES[] = {
     {"division by zero in conditions",
      "    loop 3\n        if x / zero == 0 and y % zero == 0\n            x += 1\n"
      "        elseif x / -1 < 0\n            y += 1\n        endif\n    endloop\n"},
+    {"conditions of any value",
+     "    loop 4\n        if y\n            x += 1\n        endif\n        if small\n            zero += 1\n"
+     "        elseif x - 6\n            big -= 1\n        endif\n        y += 1\n    endloop\n"},
     {"text comparisons",
      "    loop 5\n        if s == \"12\"\n            x += 1\n        elseif s != \"121\"\n            y += 1\n"
      "        elseif s == \"\"\n            zero += 1\n        endif\n        s = s + 1\n    endloop\n"},
