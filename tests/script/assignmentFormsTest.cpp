@@ -117,6 +117,8 @@ const ScriptCase CASES[] = {
     {"texts joined up to the limit",
      "    loop 600\n        name += \"abcdefgh\"\n        s = name + \"abcdefgh\"\n        s = \"abcdefgh\" + name\n"
      "    endloop\n"},
+    {"texts joined to exactly the limit",
+     "    name = \"abcdefg\"\n    loop 600\n        name += \"abcdefgh\"\n        s = name + \"abcdefg\"\n    endloop\n"},
     {"type conversions",
      "    loop 3\n        if str(x) == \"5\" or int(s) == 12\n            y += int(s)\n        endif\n"
      "        x = s + 1\n        arr[int(s) % 4] = x\n    endloop\n"},
