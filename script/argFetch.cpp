@@ -240,12 +240,21 @@ int descriptorCode(const uint8_t* descriptor, const uint8_t*& code, uint32_t& le
     return 0;
 }
 
+// Conditions (IF, ELSE_IF) run the descriptor's form as the fetch does for an integer argument.
 int evalDescriptorInt(const uint8_t* descriptor, int64_t& out) {
     const uint8_t* code;
     uint32_t length;
     out = 0;
     if (descriptorCode(descriptor, code, length) < 0) return -1;
-    out = evalInteger(descriptorExprType(descriptor), code, length);
+    const core::Engine& e = core::engine();
+    const EvalState& st = e.eval;
+    const uint8_t exprType = descriptorExprType(descriptor);
+    if (st.formsEnabled && !st.constantMode && !st.declarationMode && (exprType == 1 || exprType == 3)) {
+        const ScriptForms* forms = formsOf(e, *e.tasks.currentTask);
+        const ArgForm* form = forms ? formOf(*forms, descriptor, length) : nullptr;
+        if (form && runForm(*form, forms->ops.data(), out)) return 0;
+    }
+    out = evalInteger(exprType, code, length);
     return lastEvaluationFailed() ? -1 : 0;
 }
 

@@ -252,7 +252,14 @@ void opLiteral(EvalState& st, const uint8_t* p, uint32_t n) {
     if (!number) return;
     EvalSlot* s = pushSlot(st);
     if (!s) return;
-    char* out = st.strings[number].get();
+    st.stringLength[number] = static_cast<uint16_t>(decodeLiteral(p, n, st.strings[number].get()));
+    s->kind = SLOT_TEXT;
+    s->text = static_cast<uint16_t>(number);
+}
+
+}  // namespace
+
+size_t decodeLiteral(const uint8_t* p, uint32_t n, char* out) {
     size_t used = 0;
     const uint8_t quote = p[0];
     uint32_t i = 1;
@@ -283,10 +290,10 @@ void opLiteral(EvalState& st, const uint8_t* p, uint32_t n) {
         i++;
     }
     out[used] = '\0';
-    st.stringLength[number] = static_cast<uint16_t>(used);
-    s->kind = SLOT_TEXT;
-    s->text = static_cast<uint16_t>(number);
+    return used;
 }
+
+namespace {
 
 // ---- conversions
 

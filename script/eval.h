@@ -65,7 +65,9 @@ constexpr int MAX_RAW_FORMS = 8;            // raw arguments of one fetch whose 
 struct FormOp {
     uint8_t code = 0;                       // FormOpCode (evalForms.cpp)
     uint16_t varNo = 0;                     // variable operations
-    int64_t value = 0;                      // constants, and the right operand of "K" operations
+    uint8_t count = 0;                      // elements: index values popped; text comparisons: data operations after it
+    uint8_t last = 0;                       // elements: the last variable the code names (its element is recorded)
+    int64_t value = 0;                      // constants, the right operand of "K" operations, a literal's length
 };
 
 struct ArgForm {
@@ -74,18 +76,23 @@ struct ArgForm {
     uint32_t length = 0;                    // bytes of code it was built from
     int32_t lastVarNo = -1;                 // the last variable the code names (-1: none)
     uint8_t lastVarKind = 0;                // its reference kind
+    uint8_t lastElementRun = 0;             // 1: that variable is indexed, its element known only when the form runs
 };
 
-// A LET instruction bound at load: "variable op= code" where the target is a simple user variable
-// named by value (no index, no reference), the operator is one of 0..8 and the value code has a
-// form. While the variable is an integer variable and the form can read what it names, LET stores
-// straight into element 0 without the fetch or the evaluator.
+// A LET instruction bound at load: "variable op= code" where the target is a user variable named
+// by value, simple or with one index that has a form, the operator is one of 0..8 and the value
+// code has a form. While the variable is an integer variable, the index inside it and the forms
+// can read what they name, LET stores straight into the element without the fetch or the evaluator.
 struct AssignmentForm {
     uint32_t firstOp = 0;                   // the value's form, in ScriptForms::ops
     uint16_t opCount = 0;                   // 0: the instruction has no assignment form
     uint16_t target = 0;                    // user variable number
     uint8_t op = 0;                         // 0 =, 1 +=, 2 -=, 3 *=, 4 /=, 5 %=, 6 &=, 7 |=, 8 ^=
-    uint16_t run = 0;                       // instructions from this one on that have one (at most 65535)
+    uint32_t indexFirstOp = 0;              // an indexed target: the form of its one index value
+    uint16_t indexOpCount = 0;              // 0: a simple target (element 0)
+    uint32_t textFirstOp = 0;               // a simple target with = or +=: the value as joined texts
+    uint16_t textOpCount = 0;               // 0: none (see buildTextForm)
+    uint16_t run = 0;                       // instructions from this one on that loops can bind (at most 65535)
 };
 
 struct ScriptForms {
@@ -179,11 +186,21 @@ void setFormsEnabled(bool on);              // off: only the evaluator (for comp
 // its argument forms must be built. The command's argument definitions must make both arguments
 // raw and unchecked, else no instruction gets one. 0, or -1 after 100010.
 int buildAssignmentForms(int command, const uint8_t* const* descriptors, const uint8_t* argCounts,
-                         const uint8_t* commands, int32_t instructionCount, ScriptForms& forms);
+                         const uint8_t* commands, int32_t instructionCount, const uint8_t* data,
+                         uint32_t dataSize, ScriptForms& forms);
+// The text form of value code: a chain "part + part + ..." of text literals, simple user variables
+// read as texts and simple user variables converted to decimal text ("H v | s"), joined as the
+// evaluator joins in integer text mode. False when the code has another shape.
+bool buildTextForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, uint32_t& firstOp,
+                   uint16_t& opCount);
 // Runs an assignment form: true when it stored its value; false (nothing changed) when the target
 // is not an integer variable now, a read of the value needs the evaluator or forms are off, and LET
 // must run the general way.
 bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops);
+// Runs the text form of an assignment whose target is a text variable now: true when it ran, with
+// rc the store's result (0, or -1 after the store reported); false (nothing changed) when LET must
+// run the general way.
+bool runTextAssignmentForm(const AssignmentForm& a, const FormOp* ops, int& rc);
 // Runs the passes of a loop whose body is a[0..count-1], a pass already begun (its count taken):
 // each pass runs them in order, then the loop's count goes on as END_LOOP does, until the passes
 // are done (the loop stays open for the caller to close) or the stop flag is set after a pass.

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/engine.h"
 #include "core/errors.h"
@@ -45,13 +48,27 @@ enum FormOpCode : uint8_t {
     FO_BAND,
     FO_BOR,
     FO_BXOR,
+    FO_ELEM,                                // pop `count` index values, push that element of user variable varNo
+    FO_ELEM_REF,                            // ... push its reference
+    FO_SYS_ELEM_INT,                        // pop `count` index values, push integer system variable varNo at the first
+    FO_SYS_ELEM_REAL,                       // ... real system variable, truncated
+    FO_SYS_ELEM_REF,                        // ... push 0 (the reference of a system variable)
+    FO_TEXT_EQ,                             // push whether the text of user variable varNo equals the literal
+    FO_TEXT_NE,                             // ... differs from it; the literal's `value` bytes fill `count` FO_DATA after it
+    FO_DATA,                                // 8 bytes of a literal in `value`; never run
     // Flags of a binary operation whose right operand is a leaf instead of the popped value:
     FO_P = 0x20,                            // the loop pass (as FO_LOOP_PASS)
     FO_V = 0x40,                            // user variable varNo (as FO_USER)
     FO_K = 0x80,                            // the constant value
 };
 
-static_assert(FO_BXOR < FO_P, "binary operations and their leaf-operand flags must not meet");
+static_assert(FO_DATA < FO_P, "operations and their leaf-operand flags must not meet");
+
+constexpr int INDIRECT_INT = 50;            // indirect variables: the evaluator's own access
+constexpr int INDIRECT_REAL = 51;
+constexpr int INDIRECT_TEXT = 52;
+constexpr int INDIRECT_TYPE = 70;
+constexpr size_t MAX_FORM_LITERAL = 240;    // bytes of a literal a text comparison carries
 
 constexpr size_t OP_HEADER_SIZE = 3;        // opcode and u16 operand length
 constexpr int LOOP_PASS_VARIABLE = 48;      // the system variable of the innermost loop's pass
@@ -107,7 +124,7 @@ constexpr std::array<uint8_t, 256> BINARY = binaryTable();
 uint8_t prefixKind(uint8_t prefix) { return prefix == '`' ? 1 : prefix == '#' ? 2 : 0; }
 
 // Appends a push of a constant.
-void emitConst(std::vector<FormOp>& ops, int64_t v) { ops.push_back(FormOp{FO_CONST, 0, v}); }
+void emitConst(std::vector<FormOp>& ops, int64_t v) { ops.push_back(FormOp{FO_CONST, 0, 0, 0, v}); }
 
 // The flag of a binary operation taking leaf operation o as its right operand, or 0 for others.
 uint8_t leafFlag(const FormOp& o) {
@@ -136,16 +153,16 @@ void emitBinary(std::vector<FormOp>& ops, size_t left, size_t right, uint8_t cod
             ops[left].value = binary(code, ops[left].value, leaf.value);
             return;
         }
-        ops.push_back(FormOp{static_cast<uint8_t>(code | leafFlag(leaf)), leaf.varNo, leaf.value});
+        ops.push_back(FormOp{static_cast<uint8_t>(code | leafFlag(leaf)), leaf.varNo, 0, 0, leaf.value});
         return;
     }
     if (leftLeaf && commutative(code)) {
         const FormOp leaf = ops[left];
         ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(left));
-        ops.push_back(FormOp{static_cast<uint8_t>(code | leafFlag(leaf)), leaf.varNo, leaf.value});
+        ops.push_back(FormOp{static_cast<uint8_t>(code | leafFlag(leaf)), leaf.varNo, 0, 0, leaf.value});
         return;
     }
-    ops.push_back(FormOp{code, 0, 0});
+    ops.push_back(FormOp{code, 0, 0, 0, 0});
 }
 
 }  // namespace
@@ -157,9 +174,25 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
     form.length = length;
     int depth = 0;
     size_t starts[MAX_FORM_DEPTH] = {};     // where the operations of each stack value begin
+    bool text[MAX_FORM_DEPTH] = {};         // the value is a text literal (no operations; its bytes below)
+    std::string literal[MAX_FORM_DEPTH];
+    // open index lists: the variable, its reference kind and the depth below its index values
+    struct Open {
+        uint16_t varNo;
+        uint8_t kind;
+        int base;
+    } open[MAX_FORM_DEPTH];
+    int openCount = 0;
     uint32_t pos = 0;
     auto fail = [&] {
         ops.resize(first);
+        return false;
+    };
+    // the lowest depth an operation may pop to: the values of the innermost open index list
+    auto floor = [&] { return openCount > 0 ? open[openCount - 1].base : 0; };
+    auto anyText = [&](int k) {
+        for (int j = depth - k; j < depth; j++)
+            if (text[j]) return true;
         return false;
     };
     while (pos < length) {
@@ -183,8 +216,52 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
                         : op == 'I' ? static_cast<int32_t>(readU32(p))
                         : op == 'L' ? static_cast<int64_t>(readU64(p))
                                     : doubleToInt(std::bit_cast<double>(readU64(p)));
+            text[depth] = false;
             starts[depth++] = ops.size();
             emitConst(ops, v);
+            break;
+        }
+        case 'M': {
+            if (n < 1 || depth >= MAX_FORM_DEPTH) return fail();
+            char decoded[TEXT_BUFFER_SIZE];
+            const size_t size = decodeLiteral(p, n, decoded);
+            if (size > MAX_FORM_LITERAL) return fail();
+            literal[depth].assign(decoded, size);
+            text[depth] = true;
+            starts[depth++] = ops.size();
+            break;
+        }
+        case 'V': {
+            if (n < VARIABLE_OPERAND_SIZE || openCount >= MAX_FORM_DEPTH) return fail();
+            const uint16_t varNo = readU16(p + 1);
+            if (varNo == INDIRECT_INT || varNo == INDIRECT_REAL || varNo == INDIRECT_TEXT || varNo == INDIRECT_TYPE)
+                return fail();
+            open[openCount++] = Open{varNo, prefixKind(p[0]), depth};
+            break;
+        }
+        case ')': {
+            if (openCount == 0) return fail();
+            const Open o = open[--openCount];
+            const int count = depth - o.base;
+            if (count > MAX_INDEX_VALUES || anyText(count) || (count == 0 && depth >= MAX_FORM_DEPTH)) return fail();
+            uint8_t code;
+            if (o.varNo >= FIRST_USER_VARIABLE) {
+                code = o.kind ? uint8_t(FO_ELEM_REF) : uint8_t(FO_ELEM);
+            } else if (o.kind) {
+                code = FO_SYS_ELEM_REF;
+            } else {
+                const uint8_t type = systemVariableType(o.varNo);
+                if (type == VAR_STRING) return fail();
+                code = type == VAR_REAL ? uint8_t(FO_SYS_ELEM_REAL) : uint8_t(FO_SYS_ELEM_INT);
+            }
+            const size_t start = count > 0 ? starts[o.base] : ops.size();
+            ops.push_back(FormOp{code, o.varNo, static_cast<uint8_t>(count), 0, 0});
+            form.lastVarNo = o.varNo;
+            form.lastVarKind = o.kind;
+            form.lastElementRun = 1;
+            depth = o.base;
+            text[depth] = false;
+            starts[depth++] = start;
             break;
         }
         case 'H': {
@@ -193,6 +270,8 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
             const uint16_t varNo = readU16(p + 1);
             form.lastVarNo = varNo;
             form.lastVarKind = kind;
+            form.lastElementRun = 0;
+            text[depth] = false;
             starts[depth] = ops.size();
             if (varNo < FIRST_USER_VARIABLE) {
                 if (kind) {
@@ -203,24 +282,54 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
                     const uint8_t code = varNo == LOOP_PASS_VARIABLE ? uint8_t(FO_LOOP_PASS)
                                          : type == VAR_REAL          ? uint8_t(FO_SYS_REAL)
                                                                      : uint8_t(FO_SYS_INT);
-                    ops.push_back(FormOp{code, varNo, 0});
+                    ops.push_back(FormOp{code, varNo, 0, 0, 0});
                 }
             } else {
-                ops.push_back(FormOp{kind ? uint8_t(FO_USER_REF) : uint8_t(FO_USER), varNo, 0});
+                ops.push_back(FormOp{kind ? uint8_t(FO_USER_REF) : uint8_t(FO_USER), varNo, 0, 0, 0});
             }
             depth++;
             break;
         }
         case 'R':
-            if (depth < 1) return fail();
-            if (ops.size() > first && ops.back().code == FO_CONST) ops.back().value = wrapSub(0, ops.back().value);
-            else ops.push_back(FormOp{FO_NEG, 0, 0});
+            if (depth - floor() < 1 || text[depth - 1]) return fail();
+            if (ops.size() > starts[depth - 1] && ops.back().code == FO_CONST) ops.back().value = wrapSub(0, ops.back().value);
+            else ops.push_back(FormOp{FO_NEG, 0, 0, 0, 0});
             break;
         case ',':
             break;
         default: {
             const uint8_t b = BINARY[op];
-            if (!b || depth < 2) return fail();
+            if (!b || depth - floor() < 2) return fail();
+            if (anyText(2)) {
+                // A text comparison: a literal against a simple user variable or another literal.
+                if (b != FO_EQ && b != FO_NE) return fail();
+                const bool leftText = text[depth - 2], rightText = text[depth - 1];
+                if (leftText && rightText) {
+                    depth -= 2;
+                    const bool same = literal[depth] == literal[depth + 1];
+                    text[depth] = false;
+                    starts[depth++] = ops.size();
+                    emitConst(ops, same == (b == FO_EQ));
+                    break;
+                }
+                const size_t varStart = starts[leftText ? depth - 1 : depth - 2];
+                if (ops.size() - varStart != 1 || ops.back().code != FO_USER) return fail();
+                const std::string& t = literal[leftText ? depth - 2 : depth - 1];
+                const uint16_t varNo = ops.back().varNo;
+                ops.pop_back();
+                const size_t dataOps = (t.size() + sizeof(int64_t) - 1) / sizeof(int64_t);
+                ops.push_back(FormOp{b == FO_EQ ? uint8_t(FO_TEXT_EQ) : uint8_t(FO_TEXT_NE), varNo,
+                                     static_cast<uint8_t>(dataOps), 0, static_cast<int64_t>(t.size())});
+                for (size_t k = 0; k < t.size(); k += sizeof(int64_t)) {
+                    FormOp data{FO_DATA, 0, 0, 0, 0};
+                    std::memcpy(&data.value, t.data() + k, std::min(sizeof(int64_t), t.size() - k));
+                    ops.push_back(data);
+                }
+                depth -= 2;
+                text[depth] = false;
+                starts[depth++] = varStart;
+                break;
+            }
             emitBinary(ops, starts[depth - 2], starts[depth - 1], b);
             depth--;
             break;
@@ -228,8 +337,15 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
         }
         if (ops.size() - first > MAX_FORM_OPS) return fail();
     }
-    // The result is stack slot 0; code that leaves more than one value keeps the evaluator.
-    if (depth != 1) return fail();
+    // The result is stack slot 0; code that leaves more than one value, a text or an open index
+    // list keeps the evaluator.
+    if (depth != 1 || text[0] || openCount != 0) return fail();
+    if (form.lastElementRun) {
+        // The last element operation: leaf moves never pass one, so the operations keep their order.
+        size_t k = ops.size();
+        while (k-- > first && (ops[k].code < FO_ELEM || ops[k].code > FO_SYS_ELEM_REF)) {}
+        ops[k].last = 1;
+    }
     form.opCount = static_cast<uint16_t>(ops.size() - first);
     return true;
 }
@@ -280,17 +396,109 @@ inline bool userValue(const FormContext& c, uint16_t varNo, int64_t& v) {
     return true;
 }
 
+// The user variable varNo as the evaluator finds it (userVariable), or null.
+inline const VariableRecord* definedUser(const FormContext& c, uint16_t varNo) {
+    if (varNo >= c.recordCount) return nullptr;
+    const VariableRecord& r = c.records[varNo];
+    if (r.elementCount == 0) return nullptr;
+    switch (r.varType) {
+    case VAR_INT: return r.intElements ? &r : nullptr;
+    case VAR_REAL: return r.realElements ? &r : nullptr;
+    case VAR_STRING: return r.strElements && r.strCapacity ? &r : nullptr;
+    default: return nullptr;
+    }
+}
+
+// The row-major element of `count` index values in r as the evaluator computes it (each index by
+// its low 32 bits, missing ones 0, extra ones 0); false where it reports 107010.
+inline bool elementAt(const VariableRecord& r, const int64_t* index, int count, uint64_t& element) {
+    const int dims = r.dimCount > 0 ? r.dimCount : 1;
+    uint64_t e = 0;
+    for (int j = 0; j < dims; j++) {
+        const uint32_t v = j < count ? static_cast<uint32_t>(index[j]) : 0;
+        const uint32_t size = r.dimCount > 0 ? r.dims[j] : 1;
+        if (v >= size) return false;
+        e = e * size + v;
+    }
+    for (int j = dims; j < count; j++)
+        if (static_cast<uint32_t>(index[j]) != 0) return false;
+    if (e >= r.elementCount) return false;
+    element = e;
+    return true;
+}
+
+// Whether element 0 of text variable varNo (as the evaluator pushes it: cut to 4,095 bytes on a
+// character boundary) equals the literal in the `count` data operations after op; false (no
+// answer) when varNo is not a text variable.
+inline bool textEquals(const FormContext& c, const FormOp* op, bool& equal) {
+    const VariableRecord* r = definedUser(c, op->varNo);
+    if (!r || r->varType != VAR_STRING) return false;
+    const char* text = r->strElements[0] ? r->strElements[0].get() : "";
+    const size_t size = characterCut(reinterpret_cast<const uint8_t*>(text), std::strlen(text), MAX_TEXT_LENGTH);
+    const size_t literalSize = static_cast<size_t>(op->value);
+    equal = size == literalSize;
+    for (size_t k = 0; equal && k < size; k += sizeof(int64_t))
+        equal = std::memcmp(text + k, &op[1 + k / sizeof(int64_t)].value, std::min(sizeof(int64_t), size - k)) == 0;
+    return true;
+}
+
 // The value of a form, or false (nothing changed) at a read the form cannot do. The top of the
 // stack stays in `acc`; every operation has its own case, so a binary operation with its operator
-// and operand kind is one dispatch.
-[[gnu::always_inline]] inline bool computeForm(const FormContext& c, const FormOp* op, const FormOp* end, int64_t& out) {
+// and operand kind is one dispatch. `lastElement` receives the element (or a system variable's
+// first index) of the element operation marked last.
+[[gnu::always_inline]] inline bool computeForm(const FormContext& c, const FormOp* op, const FormOp* end, int64_t& out,
+                                               int64_t& lastElement) {
     const TaskRecord* task = c.task;
     int64_t stack[MAX_FORM_DEPTH];          // the values below the top (stack[0] is never read)
     int n = 0;
     int64_t acc = 0, right = 0;
     auto user = [&c](uint16_t varNo, int64_t& v) { return userValue(c, varNo, v); };
+    // Takes the top `count` values off as index values, the top last.
+    auto indexValues = [&](int count, int64_t* index) {
+        if (count == 0) {
+            index[0] = 0;
+            stack[n++] = acc;
+            return;
+        }
+        index[count - 1] = acc;
+        for (int j = count - 2; j >= 0; j--) index[j] = stack[--n];
+    };
     for (; op < end; ++op) {
         switch (op->code) {
+        case FO_ELEM:
+        case FO_ELEM_REF: {
+            int64_t index[MAX_INDEX_VALUES];
+            indexValues(op->count, index);
+            const VariableRecord* r = definedUser(c, op->varNo);
+            uint64_t element;
+            if (!r || !elementAt(*r, index, op->count, element)) return false;
+            if (op->code == FO_ELEM_REF) acc = static_cast<int64_t>((uint64_t(op->varNo) << 32) + element);
+            else if (r->varType == VAR_INT) acc = r->intElements[element];
+            else if (r->varType == VAR_REAL) acc = doubleToInt(r->realElements[element]);
+            else return false;
+            if (op->last) lastElement = static_cast<int64_t>(element);
+            break;
+        }
+        case FO_SYS_ELEM_INT:
+        case FO_SYS_ELEM_REAL:
+        case FO_SYS_ELEM_REF: {
+            int64_t index[MAX_INDEX_VALUES];
+            indexValues(op->count, index);
+            acc = op->code == FO_SYS_ELEM_INT    ? readSystemInt(op->varNo, index[0])
+                  : op->code == FO_SYS_ELEM_REAL ? doubleToInt(readSystemReal(op->varNo, index[0]))
+                                                 : 0;
+            if (op->last) lastElement = index[0];
+            break;
+        }
+        case FO_TEXT_EQ:
+        case FO_TEXT_NE: {
+            bool equal;
+            if (!textEquals(c, op, equal)) return false;
+            stack[n++] = acc;
+            acc = equal == (op->code == FO_TEXT_EQ);
+            op += op->count;
+            break;
+        }
         case FO_CONST: stack[n++] = acc; acc = op->value; break;
         case FO_USER:
             if (!user(op->varNo, right)) return false;
@@ -381,8 +589,8 @@ inline bool userValue(const FormContext& c, uint16_t varNo, int64_t& v) {
 
 bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
     core::Engine& e = core::engine();
-    int64_t v;
-    if (!computeForm(formContext(e), ops + form.firstOp, ops + form.firstOp + form.opCount, v)) return false;
+    int64_t v, element = 0;
+    if (!computeForm(formContext(e), ops + form.firstOp, ops + form.firstOp + form.opCount, v, element)) return false;
     // What evaluate() leaves after integer code.
     EvalState& st = e.eval;
     st.stack[0] = EvalSlot{v, 0, 0, SLOT_INT};
@@ -396,7 +604,7 @@ bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
     st.declDimCount = 0;
     st.resultLength = 0;
     if (form.lastVarNo >= 0)
-        st.lastVarRef = LastVarRef{form.lastVarNo, 0, form.lastVarKind, 0, form.lastVarNo};
+        st.lastVarRef = LastVarRef{form.lastVarNo, form.lastElementRun ? element : 0, form.lastVarKind, 0, form.lastVarNo};
     else
         st.lastVarRef = LastVarRef{};
     st.resultInt = v;
@@ -405,8 +613,162 @@ bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
     return true;
 }
 
+namespace {
+
+// ---- text forms: the parts of a chain of joined texts, each followed by what it carries
+enum TextOpCode : uint8_t {
+    TO_LITERAL,                             // `value` bytes in the `count` operations after it, 16 bytes each
+    TO_TEXT,                                // element 0 of text variable varNo
+    TO_NUMBER,                              // element 0 of integer or real variable varNo (truncated) as decimal text
+};
+
+constexpr size_t MAX_TEXT_FORM_LITERAL = 1024;   // bytes of one literal a text form carries
+
+// Appends a literal part.
+void emitTextLiteral(std::vector<FormOp>& ops, const char* text, size_t size) {
+    const size_t dataOps = (size + sizeof(FormOp) - 1) / sizeof(FormOp);
+    ops.push_back(FormOp{TO_LITERAL, 0, static_cast<uint8_t>(dataOps), 0, static_cast<int64_t>(size)});
+    const size_t at = ops.size();
+    ops.resize(at + dataOps);
+    if (size) std::memcpy(static_cast<void*>(ops.data() + at), text, size);
+}
+
+}  // namespace
+
+bool buildTextForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, uint32_t& firstOp,
+                   uint16_t& opCount) {
+    const size_t first = ops.size();
+    firstOp = static_cast<uint32_t>(first);
+    opCount = 0;
+    auto fail = [&] {
+        ops.resize(first);
+        return false;
+    };
+    // The operations, separators left out.
+    struct Token {
+        uint8_t op;
+        const uint8_t* p;
+        uint32_t n;
+    };
+    Token tokens[2 * MAX_FORM_OPS];
+    int count = 0;
+    for (uint32_t pos = 0; pos < length;) {
+        if (length - pos < OP_HEADER_SIZE) return fail();
+        const uint8_t op = code[pos];
+        const uint32_t n = readU16(code + pos + 1);
+        pos += OP_HEADER_SIZE;
+        if (n > length - pos) return fail();
+        if (op != ',') {
+            if (count == 2 * MAX_FORM_OPS) return fail();
+            tokens[count++] = Token{op, code + pos, n};
+        }
+        pos += n;
+    }
+    // part ("M" | "H" | "H s" | constant "s"), then ("part +")*
+    int k = 0, parts = 0;
+    while (k < count) {
+        const Token& t = tokens[k];
+        const bool converted = k + 1 < count && tokens[k + 1].op == 's';
+        if (t.op == 'M') {
+            if (t.n < 1) return fail();
+            char decoded[TEXT_BUFFER_SIZE];
+            const size_t size = decodeLiteral(t.p, t.n, decoded);
+            if (size > MAX_TEXT_FORM_LITERAL) return fail();
+            emitTextLiteral(ops, decoded, size);
+            k += converted ? 2 : 1;         // "s" leaves a text as it is
+        } else if (t.op == 'H') {
+            if (t.n < VARIABLE_OPERAND_SIZE || prefixKind(t.p[0]) != 0) return fail();
+            const uint16_t varNo = readU16(t.p + 1);
+            if (varNo < FIRST_USER_VARIABLE) return fail();
+            ops.push_back(FormOp{converted ? uint8_t(TO_NUMBER) : uint8_t(TO_TEXT), varNo, 0, 0, 0});
+            k += converted ? 2 : 1;
+        } else if ((t.op == 'B' || t.op == 'W' || t.op == 'I' || t.op == 'L') && converted) {
+            const uint32_t size = t.op == 'B' ? 1 : t.op == 'W' ? 2 : t.op == 'I' ? 4 : 8;
+            if (t.n < size) return fail();
+            const int64_t v = t.op == 'B'   ? static_cast<int8_t>(t.p[0])
+                              : t.op == 'W' ? static_cast<int16_t>(readU16(t.p))
+                              : t.op == 'I' ? static_cast<int32_t>(readU32(t.p))
+                                            : static_cast<int64_t>(readU64(t.p));
+            char digits[24];
+            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+            emitTextLiteral(ops, digits, static_cast<size_t>(r.ptr - digits));
+            k += 2;
+        } else {
+            return fail();
+        }
+        if (parts++ > 0) {
+            if (k >= count || tokens[k].op != '+') return fail();
+            k++;
+        }
+        if (ops.size() - first > 4 * MAX_FORM_OPS) return fail();
+    }
+    if (parts == 0) return fail();
+    opCount = static_cast<uint16_t>(ops.size() - first);
+    return true;
+}
+
+bool runTextAssignmentForm(const AssignmentForm& a, const FormOp* ops, int& rc) {
+    core::Engine& e = core::engine();
+    EvalState& st = e.eval;
+    if (!st.formsEnabled || st.constantMode || st.declarationMode || a.textOpCount == 0) return false;
+    const FormContext c = formContext(e);
+    const VariableRecord* target = definedUser(c, a.target);
+    if (!target || target->varType != VAR_STRING) return false;
+    // The parts joined as opAdd joins them: a part that would make 4,096 bytes or more is left out.
+    char joined[TEXT_BUFFER_SIZE];
+    size_t size = 0;
+    bool first = true;
+    for (const FormOp* op = ops + a.textFirstOp; op < ops + a.textFirstOp + a.textOpCount; ++op) {
+        const char* part;
+        size_t partSize;
+        char digits[24];
+        switch (op->code) {
+        case TO_LITERAL:
+            part = reinterpret_cast<const char*>(op + 1);
+            partSize = static_cast<size_t>(op->value);
+            op += op->count;
+            break;
+        case TO_TEXT: {
+            const VariableRecord* r = definedUser(c, op->varNo);
+            if (!r || r->varType != VAR_STRING) return false;
+            part = r->strElements[0] ? r->strElements[0].get() : "";
+            partSize = characterCut(reinterpret_cast<const uint8_t*>(part), std::strlen(part), MAX_TEXT_LENGTH);
+            break;
+        }
+        default: {                          // TO_NUMBER
+            int64_t v;
+            if (!userValue(c, op->varNo, v)) return false;
+            part = digits;
+            partSize = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+            break;
+        }
+        }
+        if (first || size + partSize < TEXT_BUFFER_SIZE) {
+            std::memcpy(joined + size, part, partSize);
+            size += partSize;
+        }
+        first = false;
+    }
+    st.failed = false;
+    if (a.op == 0) {
+        rc = setString(a.target, 0, joined, size);
+        return true;
+    }
+    // "+=": the stored text and the value, unchanged when together they are too long
+    const char* old = getString(a.target, 0);
+    const size_t oldSize = std::strlen(old);
+    rc = 0;
+    if (oldSize + size > MAX_STRING_LENGTH) return true;
+    char both[TEXT_BUFFER_SIZE];
+    std::memcpy(both, old, oldSize);
+    std::memcpy(both + oldSize, joined, size);
+    rc = setString(a.target, 0, both, oldSize + size);
+    return true;
+}
+
 int buildAssignmentForms(int command, const uint8_t* const* descriptors, const uint8_t* argCounts,
-                         const uint8_t* commands, int32_t instructionCount, ScriptForms& f) {
+                         const uint8_t* commands, int32_t instructionCount, const uint8_t* data,
+                         uint32_t dataSize, ScriptForms& f) {
     f.assignments.clear();
     const ArgumentDefinition* target = argumentDefinition(command, 0);
     const ArgumentDefinition* value = argumentDefinition(command, 1);
@@ -434,15 +796,51 @@ int buildAssignmentForms(int command, const uint8_t* const* descriptors, const u
             const ArgForm* t = integerForm(targetD);
             const ArgForm* v = integerForm(valueD);
             const uint8_t op = descriptorSubKind(targetD);
-            if (!t || !v || op > 8 || t->opCount != 1) continue;
-            const FormOp& read = f.ops[t->firstOp];
-            if (read.code != FO_USER || read.varNo < FIRST_USER_VARIABLE) continue;
+            if (!t || op > 8 || t->opCount == 0) continue;
+            // the target: a simple variable, or one index value and its element
+            const FormOp& read = f.ops[t->firstOp + t->opCount - 1];
+            const uint16_t targetNo = read.varNo;
+            const bool simple = t->opCount == 1 && read.code == FO_USER;
+            const bool indexed = t->opCount > 1 && read.code == FO_ELEM && read.count == 1;
+            if (!(simple || indexed) || targetNo < FIRST_USER_VARIABLE) continue;
+            // a text target: the value as joined texts, as the text evaluator of exprType 1..3 makes it
+            uint32_t textFirst = 0;
+            uint16_t textCount = 0;
+            const uint32_t offset = descriptorOffset(valueD), length = descriptorLength(valueD);
+            const uint8_t valueType = descriptorExprType(valueD);
+            if (simple && op <= 1 && valueType >= 1 && valueType <= 3 && offset <= dataSize &&
+                length <= dataSize - offset)
+                buildTextForm(data + offset, length, f.ops, textFirst, textCount);
+            if (!v && !textCount) continue;
             if (f.assignments.empty()) f.assignments.resize(static_cast<size_t>(instructionCount));
-            f.assignments[static_cast<size_t>(i)] = AssignmentForm{v->firstOp, v->opCount, read.varNo, op, 0};
+            AssignmentForm& a = f.assignments[static_cast<size_t>(i)];
+            a = AssignmentForm{};
+            a.target = targetNo;
+            a.op = op;
+            if (v) {
+                a.firstOp = v->firstOp;
+                a.opCount = v->opCount;
+            }
+            if (indexed) {
+                a.indexFirstOp = t->firstOp;
+                a.indexOpCount = static_cast<uint16_t>(t->opCount - 1);
+            }
+            a.textFirstOp = textFirst;
+            a.textOpCount = textCount;
         }
+        // Loops run the passes of a body only over what they can bind: simple targets and
+        // operations of element 0 (bindAssignments).
+        auto bindable = [&](const AssignmentForm& a) {
+            if (a.opCount == 0 || a.indexOpCount != 0) return false;
+            for (uint32_t k = a.firstOp; k < a.firstOp + a.opCount; k++) {
+                const uint8_t code = f.ops[k].code;
+                if (code > FO_NEG && ((code & 0x1F) < FO_ADD || (code & 0x1F) > FO_BXOR)) return false;
+            }
+            return true;
+        };
         uint32_t run = 0;
         for (size_t i = f.assignments.size(); i-- > 0;) {
-            run = f.assignments[i].opCount ? std::min<uint32_t>(run + 1, UINT16_MAX) : 0;
+            run = bindable(f.assignments[i]) ? std::min<uint32_t>(run + 1, UINT16_MAX) : 0;
             f.assignments[i].run = static_cast<uint16_t>(run);
         }
     } catch (const std::bad_alloc&) {
@@ -460,9 +858,17 @@ bool runAssignmentForm(const AssignmentForm& a, const FormOp* ops) {
     if (a.opCount == 0 || a.target >= c.recordCount) return false;
     VariableRecord& r = c.records[a.target];
     if (r.varType != VAR_INT || !r.intElements || r.elementCount == 0) return false;
-    int64_t v;
-    if (!computeForm(c, ops + a.firstOp, ops + a.firstOp + a.opCount, v)) return false;
-    r.intElements[0] = a.op == 0 ? v : applyIntOperator(a.op, r.intElements[0], v);
+    int64_t v, unused = 0;
+    uint64_t element = 0;
+    if (a.indexOpCount) {
+        int64_t index;
+        if (!computeForm(c, ops + a.indexFirstOp, ops + a.indexFirstOp + a.indexOpCount, index, unused) ||
+            !elementAt(r, &index, 1, element))
+            return false;
+    }
+    if (!computeForm(c, ops + a.firstOp, ops + a.firstOp + a.opCount, v, unused)) return false;
+    int64_t& target = r.intElements[element];
+    target = a.op == 0 ? v : applyIntOperator(a.op, target, v);
     st.failed = false;
     return true;
 }
@@ -518,7 +924,8 @@ int bindAssignments(const FormContext& c, const AssignmentForm* a, int32_t count
     int used = 0;
     for (int32_t k = 0; k < count; k++) {
         const AssignmentForm& f = a[k];
-        if (f.opCount == 0 || f.target >= c.recordCount || used + f.opCount + 1 > MAX_BOUND_OPS) return -1;
+        if (f.opCount == 0 || f.indexOpCount != 0 || f.target >= c.recordCount || used + f.opCount + 1 > MAX_BOUND_OPS)
+            return -1;
         VariableRecord& target = c.records[f.target];
         if (target.varType != VAR_INT || !target.intElements || target.elementCount == 0) return -1;
         for (const FormOp* op = ops + f.firstOp; op < ops + f.firstOp + f.opCount; ++op) {

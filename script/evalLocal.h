@@ -20,6 +20,9 @@ void pushReference(EvalState& st, uint64_t reference);  // always an exact integ
 // A fresh string buffer for this evaluation: its number 1..1023, or 0 after 900030 / 100010.
 int newString(EvalState& st);
 void pushText(EvalState& st, const char* text, size_t length);  // cut to 4095 bytes on a character boundary
+// Decodes the operand of a text literal ("M": quote byte, text, quote) into out (TEXT_BUFFER_SIZE
+// bytes, NUL-terminated); its length. The operand must hold at least the quote byte.
+size_t decodeLiteral(const uint8_t* operand, uint32_t length, char* out);
 
 inline int64_t slotInt(const EvalSlot& s) { return s.kind == SLOT_REAL ? doubleToInt(s.d) : s.i; }
 inline double slotReal(const EvalSlot& s) { return s.kind == SLOT_REAL ? s.d : static_cast<double>(s.i); }

@@ -120,7 +120,7 @@ int buildRecord(ScriptRecord& r, size_t size, const char* name) {
     // it was built from, so a rewritten descriptor no longer matches it.
     if (buildArgumentForms(descriptors, descriptorSize / DESCRIPTOR_SIZE, data, dataSize, r.forms) < 0) return -1;
     return buildAssignmentForms(LET_COMMAND, r.descriptors.data(), r.argCounts.data(), instructions,
-                                r.instructionCount, r.forms);
+                                r.instructionCount, data, dataSize, r.forms);
 }
 
 }  // namespace

@@ -151,7 +151,12 @@ int cmdLet() {
     const TaskRecord* t = e.tasks.currentTask;
     if (t && t->assignments) {
         const int32_t i = e.tasks.currentInstruction;
-        if (instructionInScript(*t, i) && runAssignmentForm(t->assignments[i], t->formOps)) return 0;
+        if (instructionInScript(*t, i)) {
+            const AssignmentForm& a = t->assignments[i];
+            if (runAssignmentForm(a, t->formOps)) return 0;
+            int rc;
+            if (a.textOpCount && runTextAssignmentForm(a, t->formOps, rc)) return rc;
+        }
     }
     if (fetchArguments(CMD_LET) < 0) return -1;
     const int targetSlot = argSlot(0), valueSlot = argSlot(1);

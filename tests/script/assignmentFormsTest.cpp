@@ -34,7 +34,10 @@ constexpr const char* PRELUDE =
     "global int zero = 0\n"
     "global int arr[4] = 2\n"
     "global real r = 2.75\n"
-    "global str s = \"12\"\n";
+    "global str s = \"12\"\n"
+    "global int grid[2, 3] = 1\n"
+    "global real rs[3] = 1.5\n"
+    "global str name = \"\"\n";
 
 const ScriptCase CASES[] = {
     {"the benchmark loop", "    loop 1000\n        x = x + $loopPass * 3 - 1\n    endloop\n"},
@@ -66,6 +69,66 @@ const ScriptCase CASES[] = {
     {"wait inside the loop", "    loop 3\n        x = x + $loopPass\n        WAIT frames=2\n        y = y + x\n    endloop\n"},
     {"an empty loop", "    loop 50\n    endloop\n    x = $loopPass\n"},
     {"text joined to an integer", "    loop 3\n        y = y + s\n        x = s\n    endloop\n"},
+    {"game logic",
+     "    loop 40\n"
+     "        x = $loopPass % 4\n"
+     "        arr[x] += 1\n"
+     "        if y < 10\n            y += 3\n"
+     "        elseif arr[x] % 3 == 0\n            y -= 2\n"
+     "        elseif y > 40\n            y -= 30\n"
+     "        else\n            y += 1\n        endif\n"
+     "        call add(x, 2)\n"
+     "        zero = $resultInt[1]\n"
+     "        name = \"hero\" + x\n"
+     "        if name == \"hero3\"\n            big += 1\n        endif\n"
+     "        if name != \"hero1\" and arr[x] > 2\n            small += 1\n        endif\n"
+     "        MATH result=r x=x - 2 abs\n"
+     "        grid[1, 2] = 0\n"
+     "        loop\n            grid[1, 2] += 1\n            if grid[1, 2] >= r\n                break\n            endif\n        endloop\n"
+     "    endloop\n"
+     "    EXIT\n"
+     "add:\n"
+     "    return (zero + $paramInt[1] * $paramInt[2] + $paramInt[17]) % 1000\n"},
+    {"elements of arrays",
+     "    loop 6\n"
+     "        grid[$loopPass % 2, $loopPass % 3] = grid[1 - $loopPass % 2, 2 - $loopPass % 3] * 2 + $loopPass\n"
+     "        x = rs[$loopPass % 3] * 2 + grid[1, 2]\n"
+     "        y = `arr[2] + #grid[1, 1]\n"
+     "        arr[grid[0, 0] % 4] -= x\n"
+     "    endloop\n"},
+    {"an index outside in a condition",
+     "    loop 6\n        if arr[$loopPass] > 0\n            x += 1\n        endif\n    endloop\n"},
+    {"an index outside in an assigned element", "    loop 6\n        arr[$loopPass] += 1\n    endloop\n"},
+    {"a negative index in an assigned element", "    loop 6\n        arr[2 - $loopPass] = 1\n    endloop\n"},
+    {"an index outside in a value", "    loop 6\n        x = grid[1, $loopPass]\n    endloop\n"},
+    {"division by zero in conditions",
+     "    loop 3\n        if x / zero == 0 and y % zero == 0\n            x += 1\n"
+     "        elseif x / -1 < 0\n            y += 1\n        endif\n    endloop\n"},
+    {"conditions of any value",
+     "    loop 4\n        if y\n            x += 1\n        endif\n        if small\n            zero += 1\n"
+     "        elseif x - 6\n            big -= 1\n        endif\n        y += 1\n    endloop\n"},
+    {"text comparisons",
+     "    loop 5\n        if s == \"12\"\n            x += 1\n        elseif s != \"121\"\n            y += 1\n"
+     "        elseif s == \"\"\n            zero += 1\n        endif\n        s = s + 1\n    endloop\n"},
+    {"texts joined",
+     "    loop 5\n        name = \"hero\" + x\n        name += x\n        s = name + \"-\" + s + 5\n"
+     "        name = \"n\" + 5 + x + \"\"\n        s += \"\"\n        name = s\n        x += 1\n"
+     "        name = \"r\" + r\n        name = y\n        name += $loopPass\n    endloop\n"},
+    {"texts joined up to the limit",
+     "    loop 600\n        name += \"abcdefgh\"\n        s = name + \"abcdefgh\"\n        s = \"abcdefgh\" + name\n"
+     "    endloop\n"},
+    {"texts joined to exactly the limit",
+     "    name = \"abcdefg\"\n    loop 600\n        name += \"abcdefgh\"\n        s = name + \"abcdefg\"\n    endloop\n"},
+    {"type conversions",
+     "    loop 3\n        if str(x) == \"5\" or int(s) == 12\n            y += int(s)\n        endif\n"
+     "        x = s + 1\n        arr[int(s) % 4] = x\n    endloop\n"},
+    {"a long text compared",
+     "    name = \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\"\n"
+     "    loop 2\n        if name == \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\"\n            x += 1\n        endif\n"
+     "        if name != \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\"\n            y += 1\n        endif\n    endloop\n"},
+    {"the text limit",
+     "    loop 600\n        name = name + \"abcdefgh\"\n        if name == \"abcdefgh\"\n            x += 1\n"
+     "        elseif name != \"abcdefghabcdefgh\"\n            y += 1\n        endif\n    endloop\n"},
 };
 
 std::string sourceOf(const ScriptCase& c) {
@@ -154,19 +217,35 @@ TEST(AssignmentFormsTest, WhichInstructionsAreBound) {
                         "SYSTEM_START:\n"
                         "    x = y * 2 + $loopPass\n"   // 0: bound
                         "    x += 1\n"                  // 1: bound
-                        "    arr[1] = 3\n"              // 2: indexed target
-                        "    x = arr[2]\n"              // 3: the value needs the evaluator
+                        "    arr[1] = 3\n"              // 2: an indexed target (not bound in a loop's passes)
+                        "    x = arr[2]\n"              // 3: an element in the value (the same)
                         "    r = 1\n"                   // 4: a real target: real arithmetic
                         "    x = s\n"                   // 5: a text value
-                        "    EXIT\n"))
+                        "    grid[1, 2] = 3\n"          // 6: two index values
+                        "    arr[x + 1] -= y\n"         // 7: an indexed target
+                        "    x += 1\n"                  // 8: bound
+                        "    EXIT\n"
+                        "    name = \"hero\" + x\n"     // 10: joined texts
+                        "    name = str(x * 2)\n"       // 11: arithmetic in a part
+                        "    name = s + \"a\" + y\n"    // 12: joined texts
+                        "    name = (s + \"a\") + (\"b\" + s)\n"))   // 13: not a chain
         << run.report();
     const script::ScriptForms& f = run.engine->scripts.scripts[0]->forms;
-    ASSERT_EQ(f.assignments.size(), 7u);
-    const bool bound[7] = {true, true, false, false, false, false, false};
-    for (size_t i = 0; i < 7; i++) EXPECT_EQ(f.assignments[i].opCount != 0, bound[i]) << i;
+    ASSERT_EQ(f.assignments.size(), 14u);
+    const bool text[4] = {true, false, true, false};
+    for (size_t i = 10; i < 14; i++) EXPECT_EQ(f.assignments[i].textOpCount != 0, text[i - 10]) << i;
+    const bool bound[10] = {true, true, true, true, false, false, false, true, true, false};
+    const uint16_t runs[10] = {2, 1, 0, 0, 0, 0, 0, 0, 1, 0};
+    for (size_t i = 0; i < 10; i++) {
+        EXPECT_EQ(f.assignments[i].opCount != 0, bound[i]) << i;
+        EXPECT_EQ(f.assignments[i].run, runs[i]) << i;
+    }
     EXPECT_EQ(f.assignments[1].op, 1);
-    EXPECT_EQ(f.assignments[0].run, 2);
     EXPECT_EQ(f.assignments[0].target, run.variableNumber("x"));
+    EXPECT_EQ(f.assignments[0].indexOpCount, 0);
+    EXPECT_EQ(f.assignments[7].target, run.variableNumber("arr"));
+    EXPECT_EQ(f.assignments[7].op, 2);
+    EXPECT_NE(f.assignments[7].indexOpCount, 0);
 }
 
 // The task of a finished run put back at the END_LOOP of "loop 6" after its first pass, with x 0

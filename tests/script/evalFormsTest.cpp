@@ -22,7 +22,9 @@ constexpr int ID_VALUE = 0;                 // integer argument
 constexpr int ID_CODE = 2;                  // raw argument
 
 // Variables of every case: 1000 int 7, 1001 real 2.75, 1002 text "12", 1003 int INT64_MAX,
-// 1004 int array of 3, 1005 int INT64_MIN, 1006 int 0, 1500 undefined.
+// 1004 int array of 3, 1005 int INT64_MIN, 1006 int 0, 1007 int array 2 x 3, 1008 text "hero3",
+// 1009 real array of 2, 1010 text array of 2, 1011 text of 19 bytes, 1012 text of 4,100 bytes,
+// 1500 undefined.
 void defineVariables() {
     defineInts(1000, {}, {7});
     defineReals(1001, {}, {2.75});
@@ -31,6 +33,12 @@ void defineVariables() {
     defineInts(1004, {3}, {4, 5, 6});
     defineInts(1005, {}, {INT64_MIN});
     defineInts(1006, {}, {0});
+    defineInts(1007, {2, 3}, {1, 2, 3, 4, 5, 6});
+    defineTexts(1008, {}, {"hero3"});
+    defineReals(1009, {2}, {1.5, -2.5});
+    defineTexts(1010, {2}, {"a", "b"});
+    defineTexts(1011, {}, {"a longer text value"});
+    defineTexts(1012, {}, {std::string(4100, 'a')});
 }
 
 enum Shape { FORM, NO_FORM };
@@ -80,7 +88,64 @@ std::vector<FormCase> makeCases() {
         {"text variable as a number", H(1002), FORM},
         {"text variable in arithmetic", H(1002) + B(1) + op('+'), FORM},
         {"literal", M("12") + op('i'), NO_FORM},
-        {"indexed element", V(1004) + B(2) + E(), NO_FORM},
+        {"indexed element", V(1004) + B(2) + E(), FORM},
+        {"indexed element in arithmetic", V(1004) + H(1000) + B(6) + op('-') + E() + B(3) + op('*'), FORM},
+        {"two-dimensional element", V(1007) + B(1) + B(2) + E(), FORM},
+        {"last index just inside", V(1004) + B(2) + E() + V(1007) + B(1) + B(2) + E() + op('+'), FORM},
+        {"index just outside", V(1004) + B(3) + E(), FORM},
+        {"second index just outside", V(1007) + B(1) + B(3) + E(), FORM},
+        {"first index just outside", V(1007) + B(2) + B(0) + E(), FORM},
+        {"second index outside, element inside", V(1007) + B(0) + B(3) + E(), FORM},
+        {"negative index", V(1004) + B(-1) + E(), FORM},
+        {"index of a scalar", V(1000) + B(0) + E() + V(1000) + B(1) + E() + op('+'), FORM},
+        {"extra zero index", V(1004) + B(1) + B(0) + E(), FORM},
+        {"extra index not zero", V(1004) + B(1) + B(1) + E(), FORM},
+        {"missing index", V(1007) + B(1) + E(), FORM},
+        {"no index", V(1004) + E(), FORM},
+        {"high bits of an index", V(1004) + L(int64_t(1) << 32 | 2) + E(), FORM},
+        {"real element truncated", V(1009) + B(1) + E() + V(1009) + B(0) + E() + op('+'), FORM},
+        {"text element", V(1010) + B(0) + E(), FORM},
+        {"text element in arithmetic", V(1010) + B(0) + E() + B(1) + op('+'), FORM},
+        {"reference to an element", V(1007, '`') + B(1) + B(1) + E(), FORM},
+        {"reference to an element outside", V(1007, '#') + B(1) + B(3) + E(), FORM},
+        {"element of an undefined variable", V(1500) + B(0) + E(), FORM},
+        {"index reads an undefined variable", V(1004) + H(1500) + E(), FORM},
+        {"element before a simple variable", V(1004) + B(1) + E() + H(1000) + op('+'), FORM},
+        {"simple variable before an element", H(1000) + V(1004) + B(1) + E() + op('+'), FORM},
+        {"nested index", V(1004) + V(1004) + B(0) + E() + B(2) + op('-') + E(), FORM},
+        {"indexed system variables", V(53) + B(1) + E() + V(60) + B(2) + E() + op('+') + V(48) + B(5) + E() + op('+'), FORM},
+        {"indexed real system variable", V(54) + B(1) + E() + V(10) + B(0) + E() + op('+'), FORM},
+        {"reference to an indexed system variable", V(53, '`') + B(1) + E(), FORM},
+        {"indirect variable", V(50) + H(1004, '`') + E(), NO_FORM},
+        {"indexed text system variable", V(12) + B(0) + E(), NO_FORM},
+        {"operation reaching below an index list", B(1) + V(1004) + op('+') + E(), NO_FORM},
+        {"negation reaching below an index list", B(1) + V(1004) + op('R') + E(), NO_FORM},
+        {"index list left open", V(1004) + B(1), NO_FORM},
+        {"index list closed twice", V(1004) + B(1) + E() + E(), NO_FORM},
+        {"eight index values", V(1004) + B(0) + B(0) + B(0) + B(0) + B(0) + B(0) + B(0) + B(0) + E(), FORM},
+        {"nine index values", V(1004) + B(0) + B(0) + B(0) + B(0) + B(0) + B(0) + B(0) + B(0) + B(0) + E(), NO_FORM},
+        {"text variable equals a literal", H(1008) + M("hero3") + op('='), FORM},
+        {"literal differs from a text variable", M("hero") + H(1008) + op('!'), FORM},
+        {"text comparison joined", H(1008) + M("hero3") + op('=') + H(1000) + B(7) + op('=') + op('&'), FORM},
+        {"text comparison then arithmetic", B(2) + H(1008) + M("hero") + op('!') + op('*'), FORM},
+        {"two literals", M("a") + M("a") + op('=') + M("a") + M("b") + op('=') + op('+'), FORM},
+        {"empty literal", H(1002) + M("") + op('='), FORM},
+        {"literal longer than the text", H(1008) + M("hero3 and more") + op('='), FORM},
+        {"text shorter than the literal", M("hero3x") + H(1008) + op('!'), FORM},
+        {"escapes in a literal", H(1008) + M("he\\ro3") + op('='), FORM},
+        {"literal of eight bytes and more", H(1011) + M("a longer text value") + op('=') + H(1011) + M("a longer") + op('=') + op('+'), FORM},
+        {"literal longer than a form carries", H(1008) + M(std::string(241, 'a')) + op('='), NO_FORM},
+        {"literal as long as a form carries", H(1008) + M(std::string(240, 'a')) + op('='), FORM},
+        {"text variable over 4,095 bytes", H(1012) + M("aaaa") + op('!'), FORM},
+        {"number variable against a literal", H(1000) + M("7") + op('='), FORM},
+        {"undefined variable against a literal", H(1500) + M("a") + op('='), FORM},
+        {"reference against a literal", H(1008, '`') + M("a") + op('='), NO_FORM},
+        {"two text variables", H(1008) + H(1002) + op('!'), FORM},
+        {"literal in arithmetic", H(1008) + M("x") + op('+'), NO_FORM},
+        {"literal ordered", H(1008) + M("x") + op('<'), NO_FORM},
+        {"literal negated", M("x") + op('R'), NO_FORM},
+        {"literal as an index", V(1004) + M("x") + E(), NO_FORM},
+        {"literal left as the value", M("x"), NO_FORM},
         {"whole variable", whole(1004), NO_FORM},
         {"text system variable", H(12), NO_FORM},
         {"two values left", B(1) + B(2), NO_FORM},
@@ -235,6 +300,28 @@ TEST_F(FormsTest, ExpectedValuesThroughForms) {
         {find("real variable truncated"), 20},
         {find("references"), int64_t(1000) << 32},
         {find("NaN constant"), INT64_MIN},
+        {find("indexed element"), 6},
+        {find("indexed element in arithmetic"), 15},
+        {find("two-dimensional element"), 6},
+        {find("last index just inside"), 12},
+        {find("extra zero index"), 5},
+        {find("missing index"), 4},
+        {find("no index"), 4},
+        {find("high bits of an index"), 6},
+        {find("real element truncated"), -1},
+        {find("reference to an element"), (int64_t(1007) << 32) + 4},
+        {find("nested index"), 6},
+        {find("text variable equals a literal"), 1},
+        {find("literal differs from a text variable"), 1},
+        {find("text comparison joined"), 1},
+        {find("text comparison then arithmetic"), 2},
+        {find("two literals"), 1},
+        {find("literal longer than the text"), 0},
+        {find("text shorter than the literal"), 1},
+        {find("escapes in a literal"), 1},
+        {find("literal of eight bytes and more"), 1},
+        {find("literal as long as a form carries"), 0},
+        {find("text variable over 4,095 bytes"), 1},
     };
     for (const Expect& e : expected) {
         Outcome o = asInteger(e.k, true);
@@ -245,6 +332,31 @@ TEST_F(FormsTest, ExpectedValuesThroughForms) {
     Outcome o = asInteger(find("undefined variable"), true);
     EXPECT_EQ(o.rc, -1);
     EXPECT_EQ(o.reported, 108010);
+    // the forms give up where the evaluator reports, and it does
+    struct Error {
+        const char* what;
+        int number;
+    };
+    const Error errors[] = {
+        {"index just outside", 107010},
+        {"second index just outside", 107010},
+        {"first index just outside", 107010},
+        {"second index outside, element inside", 107010},
+        {"negative index", 107010},
+        {"index of a scalar", 107010},
+        {"extra index not zero", 107010},
+        {"reference to an element outside", 107010},
+        {"element of an undefined variable", 108010},
+        {"index reads an undefined variable", 108010},
+        {"text element in arithmetic", 160010},
+        {"number variable against a literal", 160010},
+        {"undefined variable against a literal", 108010},
+    };
+    for (const Error& err : errors) {
+        Outcome fast = asInteger(find(err.what), true);
+        EXPECT_EQ(fast.rc, -1) << err.what;
+        EXPECT_EQ(fast.reported, err.number) << err.what;
+    }
 }
 
 TEST_F(FormsTest, AVariableRedefinedAfterLoadingLeavesTheForm) {
