@@ -54,7 +54,9 @@ void frameThreadMain(Engine* e) {
     HostState& h = e->host;
     std::unique_lock<std::mutex> hold(h.frameMutex);
     for (;;) {
-        h.frameTurn.wait(hold, [&] { return !h.mainThreadTurn; });
+        // a stop asked while the main thread had its turn ends the thread without another step
+        h.frameTurn.wait(hold, [&] { return !h.mainThreadTurn || h.stopRequested; });
+        if (h.stopRequested) break;
         const int rc = frameStep();
         h.mainThreadTurn = true;
         h.frameTurn.notify_all();
@@ -80,7 +82,8 @@ void mainThreadTurn(Engine& e) {
         if (h.windows[0].open) closeWindow(0);
         h.quitPosted = true;
     }
-    if (turn) {
+    // after the quit the turn stays here: the frame thread runs no further step before it is stopped
+    if (turn && !h.quitPosted) {
         h.mainThreadTurn = false;
         h.frameTurn.notify_all();
     }
@@ -198,8 +201,7 @@ void stopFrameThread() {
     if (!h.frameThread.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(h.frameMutex);
-        h.stopRequested = 1;
-        h.mainThreadTurn = false;           // a waiting frame thread runs one more step, which ends it
+        h.stopRequested = 1;                // a step under way ends at once, a waiting thread before its next
         h.frameTurn.notify_all();
     }
     h.frameThread.join();

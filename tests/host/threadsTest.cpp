@@ -3,10 +3,17 @@
 // loop runs a script as the main thread does and hands each frame to the main thread.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "support/gameFiles.h"
 #include "support/scriptHarness.h"
+
+extern char** environ;
 
 namespace {
 
@@ -78,6 +85,58 @@ TEST(Threads, TheThreadedFrameLoopRunsTheScriptLikeTheMainThread) {
     EXPECT_EQ(counted[0], 10);
     EXPECT_EQ(counted[1], 10);
     EXPECT_EQ(frames[1], frames[0]);
+}
+
+// Runs zethra headless on the virtual clock and waits for it; its stderr, and its status in `status`.
+std::string runHeadless(const testsupport::TempDir& logs, std::vector<std::string> args, int& status) {
+    testsupport::TempDir runtime;
+    const std::string errPath = logs.file("run.err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    args.insert(args.begin(), {ZETHRA_BINARY, "--headless", "--virtual-clock"});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++)
+        if (!std::string_view(*e).starts_with("XDG_RUNTIME_DIR=")) env.emplace_back(*e);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.path);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    int raw = 0;
+    status = -1;
+    if (posix_spawn(&pid, ZETHRA_BINARY, &actions, nullptr, argv.data(), envp.data()) == 0 &&
+        waitpid(pid, &raw, 0) == pid && WIFEXITED(raw))
+        status = WEXITSTATUS(raw);
+    posix_spawn_file_actions_destroy(&actions);
+    return testsupport::readFile(errPath);
+}
+
+// On the virtual clock the frame thread never waits; the events of a frame must still be handled
+// right after that frame, as on the main thread: a quit at frame 3 ends the run after frame 3.
+TEST(Threads, EventsAreHandledAfterEveryFrameOnTheVirtualClock) {
+    for (int threaded : {0, 1}) {
+        SCOPED_TRACE(threaded ? "threaded frame loop" : "frame steps on the main thread");
+        testsupport::TempDir game, logs;
+        testsupport::writeMinimalGame(game);
+        testsupport::ConfigFields config;
+        config.threadedFrameLoop = threaded;
+        config.width = 32;
+        config.height = 24;
+        game.write("ztbin/ztcfg.zbn", testsupport::runtimeConfigFile(config));
+        game.write("input.txt", "3 quit\n");
+        int status = -1;
+        std::string err = runHeadless(logs, {"--game", game.path, "--input", game.file("input.txt"), "--frames",
+                                             "100000", "--dump-frame", "3=" + logs.file("f3.png"), "--dump-frame",
+                                             "4=" + logs.file("f4.png")}, status);
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_GT(testsupport::readFile(logs.file("f3.png")).size(), 24u) << err;
+        EXPECT_EQ(err, "zethra: the run ended before frame 4 was drawn; " + logs.file("f4.png") + " was not written\n");
+    }
 }
 
 }  // namespace
