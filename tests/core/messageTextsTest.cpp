@@ -182,7 +182,9 @@ TEST(LicenseNotice, NamesEveryLinkedLibraryAndFitsTheDialog) {
     // against the program in licenseNoticeTest)
     for (std::string_view module : core::linkedModules())
         for (const core::LibraryCredit& c : core::libraryCredits())
-            if (c.module == module) EXPECT_NE(notice.find(c.notice), std::string::npos) << module;
+            if (c.module == module) {
+                EXPECT_NE(notice.find(c.notice), std::string::npos) << module;
+            }
     EXPECT_NE(notice.find("●GNU C++ runtime"), std::string::npos);
     EXPECT_EQ(notice.find('%'), std::string::npos);  // it is used as a format without arguments
     std::string text = core::messageText(core::LICENSE_NOTICE);

@@ -82,8 +82,8 @@ TEST(WindowProgram, TheSessionsQuitIsHandledInBothFrameLoopModes) {
         testsupport::writeMinimalGame(game);
         testsupport::ConfigFields config;
         config.threadedFrameLoop = threaded;
-        config.width = 64;
-        config.height = 48;
+        config.width = 128;
+        config.height = 96;
         game.write("ztbin/ztcfg.zbn", testsupport::runtimeConfigFile(config));
         const std::string shown = logs.file("f5.png");
         Run run = startOnDisplay(logs, runtime.path, display,

@@ -125,8 +125,8 @@ TEST(Threads, EventsAreHandledAfterEveryFrameOnTheVirtualClock) {
         testsupport::writeMinimalGame(game);
         testsupport::ConfigFields config;
         config.threadedFrameLoop = threaded;
-        config.width = 32;
-        config.height = 24;
+        config.width = 128;
+        config.height = 96;
         game.write("ztbin/ztcfg.zbn", testsupport::runtimeConfigFile(config));
         game.write("input.txt", "3 quit\n");
         int status = -1;
