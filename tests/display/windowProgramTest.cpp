@@ -24,15 +24,15 @@ namespace {
 
 constexpr const char* FRAME_LIMIT = "1000000";   // far more frames than the run may take
 
-struct Run {
+struct Child {
     pid_t pid = -1;
     std::string errPath;
 };
 
 // Starts zethra on the test display with stdout and stderr in files of `logs`.
-Run startOnDisplay(const testsupport::TempDir& logs, const std::string& runtime, const std::string& display,
+Child startOnDisplay(const testsupport::TempDir& logs, const std::string& runtime, const std::string& display,
                    std::vector<std::string> args) {
-    Run r;
+    Child r;
     r.errPath = logs.file("run.err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -86,7 +86,7 @@ TEST(WindowProgram, TheSessionsQuitIsHandledInBothFrameLoopModes) {
         config.height = 96;
         game.write("ztbin/ztcfg.zbn", testsupport::runtimeConfigFile(config));
         const std::string shown = logs.file("f5.png");
-        Run run = startOnDisplay(logs, runtime.path, display,
+        Child run = startOnDisplay(logs, runtime.path, display,
                                  {"--game", game.path, "--virtual-clock", "--frames", FRAME_LIMIT, "--dump-frame",
                                   std::string("5=") + shown, "--dump-frame", std::string(FRAME_LIMIT) + "=" + logs.file("last.png")});
         ASSERT_GT(run.pid, 0);
