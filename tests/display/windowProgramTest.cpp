@@ -62,12 +62,16 @@ Child startOnDisplay(const testsupport::TempDir& logs, const std::string& runtim
     return r;
 }
 
-// Waits (bounded) until the file exists or the process has ended; true when the file is there.
-bool waitForFile(const std::string& path, pid_t pid) {
+// Waits (bounded) until the file exists or the process has ended (then `ended` and `status` are
+// set); true when the file is there.
+bool waitForFile(const std::string& path, pid_t pid, bool& ended, int& status) {
+    ended = false;
     for (int i = 0; i < 6000; i++) {
         if (access(path.c_str(), F_OK) == 0) return true;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return access(path.c_str(), F_OK) == 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            return access(path.c_str(), F_OK) == 0;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -91,12 +95,16 @@ TEST(WindowProgram, TheSessionsQuitIsHandledInBothFrameLoopModes) {
                                   std::string("5=") + shown, "--dump-frame", std::string(FRAME_LIMIT) + "=" + logs.file("last.png")});
         ASSERT_GT(run.pid, 0);
         // the fifth frame was composed: the window is up and the loop runs
-        bool up = waitForFile(shown, run.pid);
-        kill(run.pid, SIGTERM);
+        bool ended = false;
         int status = -1;
-        ASSERT_EQ(waitpid(run.pid, &status, 0), run.pid);
+        bool up = waitForFile(shown, run.pid, ended, status);
+        if (!ended) {
+            kill(run.pid, SIGTERM);
+            ASSERT_EQ(waitpid(run.pid, &status, 0), run.pid);
+        }
         std::string err = testsupport::readFile(run.errPath);
         ASSERT_TRUE(up) << err;
+        ASSERT_FALSE(ended) << "the run ended by itself before the quit\n" << err;
         ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: the quit was not handled\n" << err;
         EXPECT_EQ(WEXITSTATUS(status), 0) << err;
         // the quit ended the run, not the frame limit, and no display call left the main thread
