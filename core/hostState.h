@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -95,11 +96,21 @@ struct HostState {
     std::atomic<uint8_t> restartOnExit{0};  // start the executable again after shutting down
     std::atomic<uint8_t> pausedInactive{0}; // the script world is paused while window 0 is inactive
     std::atomic<bool> running{false};       // the main loop runs
-    std::atomic<bool> frameThreadSleeping{false};  // threaded mode: the frame thread sleeps in pacing
-    std::atomic<bool> frameThreadEnded{false};
     std::recursive_mutex engineLock;        // pause state, game timers, sound-thread state
-    std::mutex frameMutex;                  // threaded mode: held by the frame thread except while it sleeps
     std::thread frameThread;
+
+    // ---- threaded mode: the hand-over between the frame thread and the main thread. frameMutex
+    // guards the engine and the fields below; the frame thread holds it while it runs a step
+    // (except while it sleeps in pacing on the real clock), the main thread during its turn.
+    std::mutex frameMutex;
+    std::condition_variable frameTurn;      // signalled whenever the fields below change
+    bool mainThreadTurn = false;            // a step ended: the main thread presents and handles events
+    bool frameThreadSleeping = false;       // the frame thread sleeps in pacing without the lock
+    uint64_t sleepSerial = 0;               // pacing sleeps begun by the frame thread
+    uint64_t sleepServed = 0;               // the last of them in which the main thread handled events
+    bool frameThreadEnded = false;          // the frame thread's last step has ended
+    bool showPending = false;               // window 0 is to be shown (the first frame step ended)
+    bool presentPending = false;            // a frame was drawn and waits to be presented
 
     // ---- switches
     uint8_t runWhileInactive = 1;           // never pause

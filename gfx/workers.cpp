@@ -5,7 +5,9 @@
 // taken while a job changes hands (the standard library's wait only checks the word a few times
 // before it sleeps), so two workers wake at once instead of queueing on a mutex. One job runs at
 // a time (posters queue on a mutex); a job posted from inside a worker runs on that worker, so a
-// job that posts another cannot wait on itself.
+// job that posts another cannot wait on itself. A worker thread that cannot be created leaves the
+// pool smaller (100010 is reported as a warning): the game runs on the workers it got, or on the
+// caller alone.
 #include <algorithm>
 #include <atomic>
 
@@ -23,6 +25,7 @@ struct PoolShared {
     std::atomic<bool> stop{false};
     // ---- the posted job: written before the generation is bumped, read after it was seen
     int jobCode = 0;
+    int workerCount = 0;                    // threads that share the rows
     int64_t rows = 0;                       // row count split between the workers
     const RowJob* rowJob = nullptr;         // set for runOnWorkers
     const std::function<void(int)>* partJob = nullptr;  // set for runTwoParts
@@ -42,7 +45,7 @@ namespace {
 
 constinit thread_local bool onWorkerThread = false;
 
-void workerMain(PoolShared* pool, int index, int workerCount) {
+void workerMain(PoolShared* pool, int index) {
     onWorkerThread = true;
     uint32_t seen = 0;
     for (;;) {
@@ -54,6 +57,7 @@ void workerMain(PoolShared* pool, int index, int workerCount) {
 
         if (const RowJob* rowJob = pool->rowJob) {
             const int64_t rows = pool->rows;
+            const int workerCount = pool->workerCount;
             const int first = static_cast<int>(index * rows / workerCount);
             const int end = static_cast<int>((index + 1) * rows / workerCount);
             if (first < end) (*rowJob)(index, first, end);
@@ -70,6 +74,7 @@ void post(PoolShared& pool, int workerCount, int jobCode, int64_t rows, const Ro
           const std::function<void(int)>* partJob) {
     std::lock_guard<std::mutex> posting(pool.postLock);
     pool.jobCode = jobCode;
+    pool.workerCount = workerCount;
     pool.rows = rows;
     pool.rowJob = rowJob;
     pool.partJob = partJob;
@@ -98,16 +103,24 @@ int startWorkerThreads(PixelWorkerPool& pool, int count) {
     stopWorkers(pool);
     count = std::max(1, count);
     auto shared = std::make_shared<PoolShared>();
-    try {
-        shared->threads.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; i++) shared->threads.emplace_back(workerMain, shared.get(), i, count);
-    } catch (...) {
-        shared->joinAll();
-        pool.workerCount = 1;
-        return core::reportError(100010, 0);
+    shared->threads.resize(static_cast<size_t>(count));
+    int started = 0;
+    while (started < count) {
+        PoolShared* raw = shared.get();
+        const int index = started;
+        if (platform::sys.startThread(shared->threads[static_cast<size_t>(index)],
+                                      [raw, index] { workerMain(raw, index); }) < 0)
+            break;
+        started++;
     }
+    // Jobs are split between the threads that exist; none at all leaves every job to the caller.
+    shared->threads.resize(static_cast<size_t>(started));
     pool.shared = std::move(shared);
-    pool.workerCount = count;
+    pool.workerCount = std::max(1, started);
+    if (started < count) {
+        core::reportError(100010, 0);
+        return 1;
+    }
     return 0;
 }
 

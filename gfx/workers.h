@@ -30,7 +30,9 @@ struct PixelWorkerPool {
     int workerCount = 1;                    // renderWorkerCount
 };
 
-// Starts the workers (count = min(maxWorkers, processors), at least 1). 0, or -1 after 100010.
+// Starts the workers (count = min(maxWorkers, processors), at least 1). 0; or 1 when fewer threads
+// could be created (100010 reported as a warning): the pool runs on those, or the caller runs
+// every job itself when there are none. Never fails.
 int startWorkers(PixelWorkerPool& pool, int maxWorkers);
 void stopWorkers(PixelWorkerPool& pool);    // sets the stop flag, wakes and joins every worker
 // Splits `rows` into workerCount ranges [i·H/N, (i+1)·H/N) and runs `job` on them, one per worker;

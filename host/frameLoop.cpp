@@ -33,13 +33,60 @@ int presentWindows(Engine& e) {
     return 0;
 }
 
-void frameThreadMain(Engine* e) {
-    makeCurrent(e);
-    std::unique_lock<std::mutex> hold(e->host.frameMutex);
-    while (frameStep() == 0) {
+// What a frame step leaves for the thread that made the windows: the first show and the present.
+// The frame thread never calls the display itself.
+int runWindowWork(Engine& e) {
+    HostState& h = e.host;
+    if (h.showPending) {
+        h.showPending = false;
+        platform::showWindow(e.platform, 0, platform::ShowCommand::SHOW);
     }
-    hold.unlock();
-    e->host.frameThreadEnded = true;
+    if (!h.presentPending) return 0;
+    h.presentPending = false;
+    return presentWindows(e);
+}
+
+// Threaded mode: frame steps alternate with the main thread's turn. The frame thread runs a step
+// (scheduler, composition, pacing) while holding frameMutex, then hands the turn to the main
+// thread, which presents the frame and handles window events, and waits until the turn comes back.
+// Neither thread can starve the other: each frame gives the main thread exactly one turn.
+void frameThreadMain(Engine* e) {
+    HostState& h = e->host;
+    std::unique_lock<std::mutex> hold(h.frameMutex);
+    for (;;) {
+        // a stop asked while the main thread had its turn ends the thread without another step
+        h.frameTurn.wait(hold, [&] { return !h.mainThreadTurn || h.stopRequested; });
+        if (h.stopRequested) break;
+        const int rc = frameStep();
+        h.mainThreadTurn = true;
+        h.frameTurn.notify_all();
+        if (rc != 0) break;
+    }
+    h.frameThreadEnded = true;
+    h.frameTurn.notify_all();
+}
+
+// The main thread's part of the threaded loop: waits for its turn (or for a pacing sleep it has
+// not yet served), presents what the frame step left, handles events and gives the turn back.
+void mainThreadTurn(Engine& e) {
+    HostState& h = e.host;
+    std::unique_lock<std::mutex> lock(h.frameMutex);
+    h.frameTurn.wait(lock, [&] {
+        return h.mainThreadTurn || h.frameThreadEnded || (h.frameThreadSleeping && h.sleepSerial != h.sleepServed);
+    });
+    const bool turn = h.mainThreadTurn;
+    if (!turn) h.sleepServed = h.sleepSerial;   // events only; the frame is not finished
+    if (turn && runWindowWork(e) != 0) closeWindow(0);
+    pumpWindowEvents();
+    if (h.frameThreadEnded) {                // the game ended: so does the main loop
+        if (h.windows[0].open) closeWindow(0);
+        h.quitPosted = true;
+    }
+    // after the quit the turn stays here: the frame thread runs no further step before it is stopped
+    if (turn && !h.quitPosted) {
+        h.mainThreadTurn = false;
+        h.frameTurn.notify_all();
+    }
 }
 
 }  // namespace
@@ -76,9 +123,12 @@ int paceFrame() {
     h.lastPeriodMs = period;
     uint32_t elapsed = now - h.lastFrameTime;
     if (elapsed < period) {
-        if (h.threadedFrameLoop) {
-            // the main thread may dispatch window messages only while this thread sleeps here
+        if (h.threadedFrameLoop && !clock.virtualMode) {
+            // the main thread may handle window events while this thread sleeps here (a virtual
+            // sleep takes no time, and the main thread's turn comes with the end of the step)
             h.frameThreadSleeping = true;
+            h.sleepSerial++;
+            h.frameTurn.notify_all();
             h.frameMutex.unlock();
             platform::sleepMs(clock, period - elapsed);
             h.frameMutex.lock();
@@ -118,29 +168,43 @@ int frameStep() {
 
     if (!h.firstFrameShown) {
         h.firstFrameShown = true;
-        if (h.windows[0].showAtStart) platform::showWindow(e.platform, 0, platform::ShowCommand::SHOW);
+        if (h.windows[0].showAtStart) h.showPending = true;
     }
 
     h.skipRenderNextFrame = static_cast<uint8_t>(paceFrame());
 
-    if (render && presentWindows(e) != 0) return 1;
+    if (render) h.presentPending = true;
+    // threaded: the main thread shows and presents in its turn, right after this step
+    if (!h.threadedFrameLoop && runWindowWork(e) != 0) return 1;
     dumpRequestedFrames(e);   // what window 0 holds after this frame, drawn now or before
 
     if (h.options.frameLimit >= 0 && h.frameCounter >= static_cast<uint64_t>(h.options.frameLimit)) return 1;
     return h.stopRequested ? 1 : 0;
 }
 
-void startFrameThread() {
+int startFrameThread() {
     Engine& e = engine();
-    e.host.frameThreadEnded = false;
-    e.host.frameThread = std::thread(frameThreadMain, &e);
+    HostState& h = e.host;
+    h.frameThreadEnded = false;
+    h.mainThreadTurn = false;
+    if (platform::sys.startThread(h.frameThread, [p = &e] { frameThreadMain(p); }) < 0) {
+        // the game still runs, its frame steps on the main thread
+        h.threadedFrameLoop = 0;
+        return core::reportError(100010, 0);
+    }
+    return 0;
 }
 
 void stopFrameThread() {
     Engine& e = engine();
-    if (!e.host.frameThread.joinable()) return;
-    e.host.stopRequested = 1;
-    e.host.frameThread.join();
+    HostState& h = e.host;
+    if (!h.frameThread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(h.frameMutex);
+        h.stopRequested = 1;                // a step under way ends at once, a waiting thread before its next
+        h.frameTurn.notify_all();
+    }
+    h.frameThread.join();
 }
 
 int runMainLoop() {
@@ -148,24 +212,20 @@ int runMainLoop() {
     HostState& h = e.host;
     h.running = true;
     pumpWindowEvents();
+    // the frame thread starts after the first events were handled, so that from here on the
+    // engine is only touched by the thread whose turn it is
+    if (h.threadedFrameLoop && !h.frameThread.joinable()) startFrameThread();
     while (h.running && !h.quitPosted) {
         if (h.threadedFrameLoop) {
-            // waiting for the frame thread takes real time; only that thread moves the game clock
-            platform::Clock waitClock;
-            platform::sleepMs(waitClock, 1);
-            if (h.frameThreadEnded && h.windows[0].open) closeWindow(0);
-        } else if (h.stopRequested) {
-            // a stop asked for between frame steps (the close confirmation, close mode 2) ends
-            // the program as a frame step's would; waiting for a frame step here never ended
-            closeWindow(0);
-        } else if (frameStep() != 0) {
-            closeWindow(0);
-        }
-        if (h.threadedFrameLoop) {
-            // dispatch only while the frame thread sleeps in frame pacing (or has ended)
-            std::unique_lock<std::mutex> lock(h.frameMutex, std::try_to_lock);
-            if (lock.owns_lock()) pumpWindowEvents();
+            mainThreadTurn(e);
         } else {
+            if (h.stopRequested) {
+                // a stop asked for between frame steps (the close confirmation, close mode 2)
+                // ends the program as a frame step's would; waiting for a frame step never ended
+                closeWindow(0);
+            } else if (frameStep() != 0) {
+                closeWindow(0);
+            }
             pumpWindowEvents();
         }
     }

@@ -41,8 +41,9 @@ void handleActivate(int index, bool active);
 void handleRemoteRequest(int request);
 
 // ---- threaded frame loop (frameLoop.cpp)
-void startFrameThread();                    // runs frame steps on a thread of their own
-void stopFrameThread();                     // waits until the frame thread has ended
+int startFrameThread();                     // runs frame steps on a thread of their own (runMainLoop does)
+                                            // 0; -1 after the 100010 warning, the steps then run on the caller
+void stopFrameThread();                     // ends the frame thread after its step and waits for it
 
 // ---- screen saver (screenSaver.cpp)
 struct PreviewImage {

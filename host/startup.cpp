@@ -201,15 +201,12 @@ int startEngine() {
         return 1;
     }
 
-    // 26. pixel workers (the sound thread: not yet)
-    if (gfx::startWorkers(e.gfx.workers, e.config.maxWorkers) < 0) {
-        closeWindow(0);
-        return 1;
-    }
+    // 26. pixel workers (the sound thread: not yet); a thread that cannot be created leaves fewer
+    // workers, never a game that does not start
+    gfx::startWorkers(e.gfx.workers, e.config.maxWorkers);
     h.renderWorkerCount = static_cast<uint8_t>(e.gfx.workers.workerCount);
 
-    // 28. the frame thread
-    if (h.threadedFrameLoop) startFrameThread();
+    // 28. the frame thread: started by the main loop after its first event pump
 
     // 29. display switch settle time (windows; not yet)
     // 30. game timers (windows) and save data slots (save data): not yet

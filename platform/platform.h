@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -19,8 +21,9 @@ constexpr int MAX_ANSWERS = 64;             // scripted message box answers kept
 
 // ---------------------------------------------------------------------------------------------
 // Operating-system call table. The file calls of platform/ (opening, reading, writing, syncing,
-// renaming and removing files, the standard streams) and allocBuffer go through it, so tests can
-// replace one entry to inject a failure; resetSysCalls() restores the real calls.
+// renaming and removing files, the standard streams), allocBuffer and every thread the engine
+// starts go through it, so tests can replace one entry to inject a failure; resetSysCalls()
+// restores the real calls.
 struct SysCalls {
     int (*open)(const char* path, int flags, unsigned mode);
     long (*read)(int fd, void* buffer, size_t size);
@@ -30,6 +33,7 @@ struct SysCalls {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
     void* (*malloc)(size_t size);
+    int (*startThread)(std::thread& out, std::function<void()> body);   // runs body on a new thread; 0 or -errno
 };
 extern SysCalls sys;                        // the calls in use (real ones unless a test replaced some)
 void resetSysCalls();                       // puts the real calls back

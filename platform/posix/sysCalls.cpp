@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/platformLocal.h"
 
@@ -21,7 +22,20 @@ int realRename(const char* from, const char* to) { return ::rename(from, to); }
 int realUnlink(const char* path) { return ::unlink(path); }
 void* realMalloc(size_t size) { return std::malloc(size); }
 
-constexpr SysCalls REAL_CALLS = {realOpen, realRead, realWrite, realClose, realFsync, realRename, realUnlink, realMalloc};
+// The thread library reports a thread it cannot create by throwing; the error stops here.
+int realStartThread(std::thread& out, std::function<void()> body) {
+    try {
+        out = std::thread(std::move(body));
+        return 0;
+    } catch (const std::system_error& error) {
+        return error.code().value() > 0 ? -error.code().value() : -EAGAIN;
+    } catch (...) {
+        return -ENOMEM;
+    }
+}
+
+constexpr SysCalls REAL_CALLS = {realOpen,   realRead,   realWrite,  realClose,      realFsync,
+                                 realRename, realUnlink, realMalloc, realStartThread};
 
 }  // namespace
 

@@ -23,11 +23,24 @@ struct SdlWindow {
 
 struct SdlData : BackendData {
     SdlWindow windows[MAX_WINDOWS];
+    SDL_threadID displayThread = 0;         // the thread that opened the display: the only one that may use it
+    bool offThreadReported = false;
 };
 
 constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 SdlData& dataOf(Context& ctx) { return *static_cast<SdlData*>(ctx.data); }
+
+// SDL's video, render and event calls belong to the thread that opened the display. A call from
+// another thread is refused (and said once), so a misplaced call shows in every run, not only
+// as a rare crash inside the display library.
+bool onDisplayThread(Context& ctx) {
+    SdlData& d = dataOf(ctx);
+    if (SDL_ThreadID() == d.displayThread) return true;
+    if (!d.offThreadReported) reportFailure("a window call came from a thread other than the display's");
+    d.offThreadReported = true;
+    return false;
+}
 
 int sdlFailure(const std::string& what) { return reportFailure(what + ": " + SDL_GetError()); }
 
@@ -35,7 +48,9 @@ int sdlOpen(Context& ctx) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");   // closing a window is the engine's decision
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");     // as other desktop programs; the engine may forbid it
     if (SDL_InitSubSystem(SUBSYSTEMS) != 0) return sdlFailure("cannot open the display");
-    ctx.data = new SdlData();
+    SdlData* d = new SdlData();
+    d->displayThread = SDL_ThreadID();
+    ctx.data = d;
     return 0;
 }
 
@@ -54,6 +69,7 @@ void sdlClose(Context& ctx) {
 }
 
 int sdlCreateWindow(Context& ctx, int windowIndex, const WindowDesc& desc) {
+    if (!onDisplayThread(ctx)) return -1;
     SdlWindow& w = dataOf(ctx).windows[windowIndex];
     Uint32 flags = desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -75,6 +91,7 @@ int sdlCreateWindow(Context& ctx, int windowIndex, const WindowDesc& desc) {
 bool sdlWindowExists(Context& ctx, int windowIndex) { return dataOf(ctx).windows[windowIndex].window != nullptr; }
 
 void sdlShow(Context& ctx, int windowIndex, ShowCommand command) {
+    if (!onDisplayThread(ctx)) return;
     SDL_Window* window = dataOf(ctx).windows[windowIndex].window;
     switch (command) {
     case ShowCommand::SHOW: SDL_ShowWindow(window); break;
@@ -87,6 +104,7 @@ void sdlShow(Context& ctx, int windowIndex, ShowCommand command) {
 }
 
 void sdlSetTitle(Context& ctx, int windowIndex, const std::string& titleUtf8) {
+    if (!onDisplayThread(ctx)) return;
     SDL_SetWindowTitle(dataOf(ctx).windows[windowIndex].window, titleUtf8.c_str());
 }
 
@@ -112,6 +130,7 @@ void drawTexture(SdlWindow& w) {
 }
 
 int sdlPresent(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes) {
+    if (!onDisplayThread(ctx)) return -1;
     SdlWindow& w = dataOf(ctx).windows[windowIndex];
     if (!w.texture || w.textureWidth != width || w.textureHeight != height) {
         if (w.texture) SDL_DestroyTexture(w.texture);
@@ -179,6 +198,7 @@ void handleWindowEvent(SdlData& d, const SDL_WindowEvent& e, const EventSink& si
 }
 
 int sdlPump(Context& ctx, const EventSink& sink) {
+    if (!onDisplayThread(ctx)) return 0;
     SdlData& d = dataOf(ctx);
     int ended = 0;
     SDL_Event e;

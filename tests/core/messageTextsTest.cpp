@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/coreLocal.h"
 #include "script/scriptTestSupport.h"
 
 namespace {
@@ -178,8 +179,14 @@ TEST(LicenseNotice, NamesEveryLinkedLibraryAndFitsTheDialog) {
     testsupport::EngineScope scope;
     std::string notice = core::licenseNoticeUtf8();
     EXPECT_EQ(notice.rfind("■ライセンスについて", 0), 0u);
-    for (const char* name : {"●SDL2", "●libdeflate", "●zlib", "●Snappy", "●libpng", "●libwebp", "●GNU C++ runtime"})
-        EXPECT_NE(notice.find(name), std::string::npos) << name;
+    // the section of every credited library this build links (the link list itself is checked
+    // against the program in licenseNoticeTest)
+    for (std::string_view module : core::linkedModules())
+        for (const core::LibraryCredit& c : core::libraryCredits())
+            if (c.module == module) {
+                EXPECT_NE(notice.find(c.notice), std::string::npos) << module;
+            }
+    EXPECT_NE(notice.find("●GNU C++ runtime"), std::string::npos);
     EXPECT_EQ(notice.find('%'), std::string::npos);  // it is used as a format without arguments
     std::string text = core::messageText(core::LICENSE_NOTICE);
     EXPECT_EQ(text, cp932(notice.c_str()));

@@ -125,6 +125,62 @@ TEST(Workers, StopsCleanlyAndRestarts) {
     }
 }
 
+// The thread-creation entry of the call table, failing from the n-th call on (counted from 0).
+constinit int threadsAllowed = 0;
+int startThreadUntilLimit(std::thread& out, std::function<void()> body) {
+    if (threadsAllowed-- <= 0) return -EAGAIN;
+    out = std::thread(std::move(body));
+    return 0;
+}
+
+TEST(Workers, AThreadThatCannotBeCreatedLeavesFewerWorkersAndAWarning) {
+    struct Case {
+        int requested, created;
+    };
+    // none, some and all but the last of the threads created
+    for (Case c : {Case{1, 0}, Case{4, 0}, Case{4, 1}, Case{4, 2}, Case{4, 3}, Case{2, 1}}) {
+        SCOPED_TRACE(std::to_string(c.created) + " of " + std::to_string(c.requested));
+        testsupport::EngineScope scope;
+        PoolScope s;
+        threadsAllowed = c.created;
+        platform::sys.startThread = startThreadUntilLimit;
+        const int rc = startWorkerThreads(s.pool, c.requested);
+        platform::resetSysCalls();
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(scope->errors.lastReportNumber, 100010);
+        EXPECT_EQ(scope->host.stopRequested.load(), 0) << "a warning: the game goes on";
+        const int workers = std::max(1, c.created);
+        ASSERT_EQ(s.pool.workerCount, workers);
+        // the rows are split between the threads that exist (or all run on the caller)
+        for (int rows : {1, 7, 1081}) {
+            std::vector<std::atomic<int>> hits(static_cast<size_t>(rows));
+            std::mutex lock;
+            std::set<std::thread::id> threads;
+            runOnWorkers(s.pool, JOB_DRAW_ALPHA, rows, [&](int index, int first, int end) {
+                EXPECT_EQ(first, index * rows / workers);
+                EXPECT_EQ(end, (index + 1) * rows / workers);
+                for (int r = first; r < end; r++) hits[static_cast<size_t>(r)]++;
+                std::lock_guard<std::mutex> g(lock);
+                threads.insert(std::this_thread::get_id());
+            });
+            for (int r = 0; r < rows; r++) ASSERT_EQ(hits[static_cast<size_t>(r)].load(), 1) << rows << " " << r;
+            EXPECT_EQ(threads.count(std::this_thread::get_id()), c.created == 0 ? 1u : 0u);
+        }
+        std::atomic<int> parts{0};
+        runTwoParts(s.pool, JOB_ZCG_PART, [&](int part) { parts += part + 1; });
+        EXPECT_EQ(parts.load(), 3);
+    }
+    // every thread created: no warning
+    testsupport::EngineScope scope;
+    PoolScope s;
+    threadsAllowed = 2;
+    platform::sys.startThread = startThreadUntilLimit;
+    EXPECT_EQ(startWorkerThreads(s.pool, 2), 0);
+    platform::resetSysCalls();
+    EXPECT_EQ(s.pool.workerCount, 2);
+    EXPECT_EQ(scope->errors.lastReportNumber, 0);
+}
+
 TEST(Workers, CountRule) {
     const int processors = static_cast<int>(platform::processorCount());
     for (int maxWorkers : {1, 2, 4, 0}) {

@@ -1,7 +1,9 @@
-// The SDL backend on a real display (run under Xvfb with DISPLAY set; skipped without one):
-// a window, a presented frame read back, the client size, the title, and the event pump.
-#include <cstdlib>
+// The SDL backend on a real display (the private Xvfb display of the CTest fixture): a window, a
+// presented frame read back, the client size, the title, the event pump, and window calls from a
+// thread other than the display's refused.
+#include <thread>
 
+#include "display/displayTestSupport.h"
 #include "platform/platformTestSupport.h"
 
 // The display libraries keep a few blocks for good (a libdbus error when there is no session bus,
@@ -16,8 +18,7 @@ class SdlBackendTest : public platformtest::SysCallsFixture {
 protected:
     platform::Context ctx;
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+        ASSERT_NO_FATAL_FAILURE(displaytest::useTestDisplay());
         if (__lsan_disable) __lsan_disable();
         leakChecksOff = true;
         ASSERT_EQ(platform::openBackend(ctx, "sdl"), 0);
@@ -82,6 +83,36 @@ TEST_F(SdlBackendTest, PresentsAFrameInAWindow) {
     EXPECT_FALSE(state.visible);
     platform::destroyWindow(ctx, 0);
     EXPECT_FALSE(platform::windowExists(ctx, 0));
+}
+
+TEST_F(SdlBackendTest, WindowCallsFromAnotherThreadAreRefused) {
+    platform::WindowDesc desc;
+    desc.width = 32;
+    desc.height = 24;
+    desc.titleUtf8 = "owner";
+    ASSERT_EQ(platform::createWindow(ctx, 0, desc), 0);
+    std::vector<uint8_t> frame(32 * 24 * 4, 0x80);
+    std::string printed;
+    int presented = 0, created = 0;
+    {
+        platformtest::StderrCapture capture;
+        std::thread other([&] {
+            presented = platform::presentFrame(ctx, 0, frame.data(), 32, 24, 32 * 4);
+            platform::setWindowTitle(ctx, 0, "stolen");
+            created = platform::createWindow(ctx, 1, desc);
+        });
+        other.join();
+        printed = capture.text;
+    }
+    EXPECT_EQ(presented, -1);
+    EXPECT_EQ(created, -1);
+    EXPECT_FALSE(platform::windowExists(ctx, 1));
+    platform::WindowState state;
+    ASSERT_TRUE(platform::queryWindowState(ctx, 0, state));
+    EXPECT_EQ(state.titleUtf8, "owner");
+    EXPECT_EQ(printed, "zethra: a window call came from a thread other than the display's\n") << "said once";
+    // the display's own thread still may
+    EXPECT_EQ(platform::presentFrame(ctx, 0, frame.data(), 32, 24, 32 * 4), 0);
 }
 
 TEST_F(SdlBackendTest, DefaultChoiceUsesTheDisplay) {
