@@ -9,7 +9,6 @@
 // compiling, start-up and shut-down do not count. Both loops must compute the same x.
 #include <cinttypes>
 #include <cstdio>
-#include <ctime>
 #include <sstream>
 #include <string>
 
@@ -19,24 +18,12 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/benchSupport.h"
 #include "support/scriptHarness.h"
 
 namespace {
 
 constexpr int64_t PASSES = 10000000;
-
-// The fastest of `rounds` runs of f in processor time of this process, so that other programs
-// sharing the machine do not count (the engine runs headless on this thread only).
-template <class F> double bestCpuSeconds(int rounds, F&& f) {
-    double best = 1e9;
-    for (int r = 0; r < rounds; r++) {
-        std::clock_t t0 = std::clock();
-        f();
-        double s = double(std::clock() - t0) / CLOCKS_PER_SEC;
-        if (s < best) best = s;
-    }
-    return best;
-}
 
 std::string loopSource(int64_t passes) {
     std::ostringstream s;
@@ -54,7 +41,7 @@ std::string loopSource(int64_t passes) {
 double engineSeconds(int64_t passes, int rounds, int64_t& x, bool& ok) {
     const std::string source = loopSource(passes);
     ok = true;
-    return bestCpuSeconds(rounds, [&] {
+    return bench::bestCpuSeconds(rounds, [&] {
         testsupport::ScriptRun run;
         bool ran = run.run(source);
         ok = ok && ran && run.exitReached && run.exitStatus == 0 && run.errorLines.empty();
@@ -78,7 +65,7 @@ double luaSeconds(int64_t passes, int rounds, int64_t& x) {
         lua_close(L);
         return 0;
     }
-    double seconds = bestCpuSeconds(rounds, [&] {
+    double seconds = bench::bestCpuSeconds(rounds, [&] {
         lua_pushvalue(L, -1);
         lua_pushinteger(L, passes);
         if (lua_pcall(L, 1, 1, 0) != LUA_OK) {

@@ -8,7 +8,6 @@
 // compiling, start-up and shut-down do not count. Both must end with the same values.
 #include <cinttypes>
 #include <cstdio>
-#include <ctime>
 #include <sstream>
 #include <string>
 
@@ -18,6 +17,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/benchSupport.h"
 #include "support/scriptHarness.h"
 
 namespace {
@@ -33,19 +33,6 @@ struct Result {
 
     bool operator==(const Result&) const = default;
 };
-
-// The fastest of `rounds` runs of f in processor time of this process, so that other programs
-// sharing the machine do not count (the engine runs headless on this thread only).
-template <class F> double bestCpuSeconds(int rounds, F&& f) {
-    double best = 1e9;
-    for (int r = 0; r < rounds; r++) {
-        std::clock_t t0 = std::clock();
-        f();
-        double s = double(std::clock() - t0) / CLOCKS_PER_SEC;
-        if (s < best) best = s;
-    }
-    return best;
-}
 
 std::string scriptSource(int64_t passes) {
     std::ostringstream s;
@@ -98,7 +85,7 @@ std::string scriptSource(int64_t passes) {
 double engineSeconds(int64_t passes, int rounds, Result& out, bool& ok) {
     const std::string source = scriptSource(passes);
     ok = true;
-    return bestCpuSeconds(rounds, [&] {
+    return bench::bestCpuSeconds(rounds, [&] {
         testsupport::ScriptRun run;
         bool ran = run.run(source);
         ok = ok && ran && run.exitReached && run.exitStatus == 0 && run.errorLines.empty();
@@ -153,7 +140,7 @@ double luaSeconds(int64_t passes, int rounds, Result& out, bool& ok) {
         lua_close(L);
         return 0;
     }
-    double seconds = bestCpuSeconds(rounds, [&] {
+    double seconds = bench::bestCpuSeconds(rounds, [&] {
         const int base = lua_gettop(L);
         lua_pushvalue(L, -1);
         lua_pushinteger(L, passes);
