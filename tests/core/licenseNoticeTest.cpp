@@ -3,10 +3,6 @@
 // CMake linked has its section in the notice that the program prints.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,8 +10,6 @@
 #include "core/coreLocal.h"
 #include "core/errors.h"
 #include "support/testSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -65,25 +59,7 @@ std::string infoOutput() {
     testsupport::TempDir game, runtime, logs;
     testsupport::writeMinimalGame(game);
     const std::string errPath = logs.file("info.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {ZETHRA_BINARY, "--game", game.path, "--headless", "/info"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++)
-        if (!std::string_view(*e).starts_with("XDG_RUNTIME_DIR=")) env.emplace_back(*e);
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.path);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    int status = -1;
-    if (posix_spawn(&pid, ZETHRA_BINARY, &actions, nullptr, argv.data(), envp.data()) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
+    testsupport::runProgramAndWait({ZETHRA_BINARY, "--game", game.path, "--headless", "/info"}, runtime.path, errPath);
     return testsupport::readFile(errPath);
 }
 

@@ -3,17 +3,12 @@
 // loop runs a script as the main thread does and hands each frame to the main thread.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 
 #include "platform/platform.h"
 #include "support/gameFiles.h"
 #include "support/scriptHarness.h"
-
-extern char** environ;
+#include "support/testSupport.h"
 
 namespace {
 
@@ -91,28 +86,8 @@ TEST(Threads, TheThreadedFrameLoopRunsTheScriptLikeTheMainThread) {
 std::string runHeadless(const testsupport::TempDir& logs, std::vector<std::string> args, int& status) {
     testsupport::TempDir runtime;
     const std::string errPath = logs.file("run.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     args.insert(args.begin(), {ZETHRA_BINARY, "--headless", "--virtual-clock"});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++)
-        if (!std::string_view(*e).starts_with("XDG_RUNTIME_DIR=")) env.emplace_back(*e);
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.path);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    int raw = 0;
-    status = -1;
-    if (posix_spawn(&pid, ZETHRA_BINARY, &actions, nullptr, argv.data(), envp.data()) == 0 &&
-        waitpid(pid, &raw, 0) == pid && WIFEXITED(raw))
-        status = WEXITSTATUS(raw);
-    posix_spawn_file_actions_destroy(&actions);
+    status = testsupport::runProgramAndWait(std::move(args), runtime.path, errPath);
     return testsupport::readFile(errPath);
 }
 

@@ -24,11 +24,11 @@ using testsupport::InstrSpec;
 std::vector<testsupport::CommandSpec> catalogueCommands() {
     std::vector<testsupport::CommandSpec> out;
     for (const script::CatalogueCommand& c : script::COMMAND_CATALOGUE) {
-        testsupport::CommandSpec spec{c.name, {}};
-        spec.args.resize(c.definedArgCount, testsupport::ArgSpec{"", script::VALUE_NONE, 0});
+        testsupport::CommandSpec shape{c.name, {}};
+        shape.args.resize(c.definedArgCount, testsupport::ArgSpec{"", script::VALUE_NONE, 0});
         for (int i = 0; i < c.argCount; i++)
-            spec.args[c.args[i].id] = {c.args[i].name, c.args[i].valueType, c.args[i].rangeCheck};
-        out.push_back(spec);
+            shape.args[c.args[i].id] = {c.args[i].name, c.args[i].valueType, c.args[i].rangeCheck};
+        out.push_back(shape);
     }
     return out;
 }

@@ -3,9 +3,15 @@
 
 #include "support/gameFiles.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -63,5 +69,29 @@ EngineScope::EngineScope() {
 }
 
 EngineScope::~EngineScope() { core::destroyEngine(engine); }
+
+int runProgramAndWait(std::vector<std::string> args, const std::string& runtimeDir, const std::string& errPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++)
+        if (!std::string_view(*e).starts_with("XDG_RUNTIME_DIR=")) env.emplace_back(*e);
+    env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    int raw = 0, status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0 &&
+        waitpid(pid, &raw, 0) == pid && WIFEXITED(raw))
+        status = WEXITSTATUS(raw);
+    posix_spawn_file_actions_destroy(&actions);
+    return status;
+}
 
 }  // namespace testsupport

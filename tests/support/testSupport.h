@@ -26,6 +26,11 @@ struct TempDir {
 
 std::string readFile(const std::string& path);  // empty when absent
 
+// Runs the program `args[0]` with `args` and waits for it: standard output is dropped, standard
+// error goes to `errPath`, and XDG_RUNTIME_DIR is `runtimeDir` (its instance locks stay private).
+// Returns the exit status, or -1 when it could not start or did not exit normally.
+int runProgramAndWait(std::vector<std::string> args, const std::string& runtimeDir, const std::string& errPath);
+
 // The smallest compiled game the engine starts: ztbin/ with an empty message file, command
 // definitions without commands, a project header, an empty script list, no labels and an
 // 800 x 600 runtime configuration. Nothing runs; the window stays black.
