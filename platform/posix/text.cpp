@@ -75,21 +75,28 @@ size_t skipUtf8Character(const unsigned char* p, size_t left) {
     return n ? n : 1;                           // an unmappable character whole, a broken byte alone
 }
 
+// One iconv step into a 4 KiB chunk appended to `out`. True when the step went on normally (all
+// input taken, or the chunk filled); false when iconv refused input, with its errno in `err`.
+bool convertChunk(iconv_t cd, char*& in, size_t& inLeft, std::string& out, int& err) {
+    char chunk[4096];
+    char* outPtr = chunk;
+    size_t outLeft = sizeof chunk;
+    size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    err = errno;
+    out.append(chunk, static_cast<size_t>(outPtr - chunk));
+    if (rc != static_cast<size_t>(-1)) return true;        // all input taken
+    return err == E2BIG && outPtr != chunk;                  // the full chunk has been appended
+}
+
 // Runs iconv over the whole input; refused input gets `bad` and is skipped by `skip`.
 std::string convert(iconv_t cd, std::string_view input, std::string_view bad, SkipRule skip) {
     std::string out;
     out.reserve(input.size() * 3 / 2 + 16);
-    char chunk[4096];
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
     while (inLeft > 0) {
-        char* outPtr = chunk;
-        size_t outLeft = sizeof chunk;
-        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        int err = errno;
-        out.append(chunk, static_cast<size_t>(outPtr - chunk));
-        if (rc != static_cast<size_t>(-1)) continue;       // all input taken
-        if (err == E2BIG && outPtr != chunk) continue;      // the full chunk has been appended
+        int err = 0;
+        if (convertChunk(cd, in, inLeft, out, err)) continue;
         out += bad;
         if (err == EINVAL) break;               // an incomplete character at the end (a lone lead byte)
         size_t n = skip(reinterpret_cast<const unsigned char*>(in), inLeft);
@@ -97,6 +104,7 @@ std::string convert(iconv_t cd, std::string_view input, std::string_view bad, Sk
         in += n;
         inLeft -= n;
     }
+    char chunk[64];
     char* outPtr = chunk;                       // shift states end (none of the code pages has one)
     size_t outLeft = sizeof chunk;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
@@ -195,18 +203,12 @@ int fromUtf8Exact(std::string_view utf8, int codePage, std::string& out, size_t&
         return 0;
     }
     out.reserve(utf8.size() + 16);
-    char chunk[4096];
     char* in = const_cast<char*>(utf8.data());
     size_t inLeft = utf8.size();
     int result = 0;
     while (inLeft > 0) {
-        char* outPtr = chunk;
-        size_t outLeft = sizeof chunk;
-        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        int err = errno;
-        out.append(chunk, static_cast<size_t>(outPtr - chunk));
-        if (rc != static_cast<size_t>(-1)) continue;
-        if (err == E2BIG && outPtr != chunk) continue;
+        int err = 0;
+        if (convertChunk(cd, in, inLeft, out, err)) continue;
         badOffset = static_cast<size_t>(in - utf8.data());   // the character iconv refused
         result = -1;
         break;
