@@ -84,7 +84,6 @@ struct HostState {
     std::vector<uint8_t> previewBitmap;     // screen-saver preview (a BMP file), when the build has one
     uint32_t startTimeStamp[8] = {};        // local time at start-up: year, month, weekday, day, hour, minute, second, ms
     int displayWidth = 0, displayHeight = 0;  // window 0's display size
-    std::vector<uint8_t> frameBuffer;       // window 0's software frame (B,G,R,A)
     platform::InstanceLock startupLock;     // "zethra1", held only while starting
     platform::InstanceLock instanceLock;    // named after the executable
     platform::InstanceLock folderLock;      // named after the game folder

@@ -18,11 +18,6 @@ namespace {
 
 constexpr const char* CG_TOO_LARGE_TEXT = "ＣＧサイズが大きすぎます。X=%d, Y=%d";
 
-// The payload of a node, when it is a CG object.
-CgObject* cgPayload(core::ObjectNode* node) {
-    return node && node->release == releaseCgPayload ? static_cast<CgObject*>(node->payload) : nullptr;
-}
-
 void recordLoadTime(CgObject& object) {
     if (core::hasEngine()) object.lastLoadTime = platform::nowMs(core::engine().platform.clock);
 }
@@ -75,6 +70,10 @@ void normaliseTransparentPixels(CgObject& object) {
     for (uint64_t i = 0; i < count; i++) p[i] = (p[i] >> 24) == 0 ? TRANSPARENT_FILL : p[i];
 }
 
+CgObject* cgPayload(core::ObjectNode* node) {
+    return node && node->release == releaseCgPayload ? static_cast<CgObject*>(node->payload) : nullptr;
+}
+
 void releaseCgPayload(core::ObjectNode* node) {
     if (!node) return;
     delete static_cast<CgObject*>(node->payload);
@@ -117,6 +116,7 @@ CgObject* createCgObject(std::string_view path, int32_t width, int32_t height, i
     object->pixels = object->basePixels.data();
     object->toneCache = CgBuffer();
     object->hasAlpha = 0;
+    object->isLayerSet = 1;
     markLayerDirty(node);
     return object;
 }

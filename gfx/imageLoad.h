@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "gfx/cgBuffer.h"
+#include "gfx/layers.h"
 
 namespace core {
 struct ObjectNode;
@@ -35,9 +36,5 @@ int loadCgImage(CgObject& object, std::string_view name);
 // Decodes a whole file of type `fileType` (fs::FileType) held in memory into `object`, then
 // applies the transparent fill and records the load; fileName names it in messages. 0 or -1 (as above).
 int decodeCgImage(CgObject& object, const uint8_t* data, size_t size, int fileType, const char* fileName);
-
-// ---- compositor hooks (no-ops until the compositor replaces gfx/layersPlaceholder.cpp)
-// Adds the whole image of the layer on `node` to the dirty rectangle of every enclosing layer set.
-void markLayerDirty(core::ObjectNode* node);
 
 }  // namespace gfx

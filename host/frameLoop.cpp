@@ -1,6 +1,7 @@
 // The main loop, the frame step, frame pacing, the pause while inactive and the threaded mode.
 #include "core/errors.h"
 #include "fs/fs.h"
+#include "gfx/layers.h"
 #include "host/hostLocal.h"
 #include "script/tasks.h"
 
@@ -18,18 +19,22 @@ void dumpRequestedFrames(Engine& e) {
             i++;
             continue;
         }
-        const WindowRecord& w0 = e.host.windows[0];
-        if (dumpFrame(path, e.host.frameBuffer, w0.width, w0.height) < 0)
+        const gfx::CgObject* root = gfx::cgPayload(e.host.windows[0].rootCg);
+        if (!root || dumpFrame(path, root->pixels, root->width, root->height) < 0)
             platform::writeStderr("zethra: cannot write the frame dump " + path + "\n");
         dumps.erase(dumps.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
-// Presents every open window. Only window 0 has a software frame until the windows subsystem.
+// Presents every open window that has a root: its whole composed buffer.
 int presentWindows(Engine& e) {
-    const WindowRecord& w0 = e.host.windows[0];
-    if (w0.open && platform::windowExists(e.platform, 0))
-        platform::presentFrame(e.platform, 0, e.host.frameBuffer.data(), w0.width, w0.height, w0.width * 4);
+    for (int i = 0; i < MAX_WINDOWS; i++) {
+        const WindowRecord& w = e.host.windows[i];
+        const gfx::CgObject* root = gfx::cgPayload(w.rootCg);
+        if (!w.open || !root || !root->pixels || !platform::windowExists(e.platform, i)) continue;
+        platform::presentFrame(e.platform, i, reinterpret_cast<const uint8_t*>(root->pixels), root->width,
+                               root->height, root->width * 4);
+    }
     return 0;
 }
 
@@ -164,7 +169,10 @@ int frameStep() {
     }
 
     bool render = !h.skipRenderNextFrame;
-    // composition of the four windows comes with the layers
+    if (render) {
+        // a window whose composition failed (reported) keeps its last picture
+        for (int i = 0; i < MAX_WINDOWS; i++) gfx::composeWindow(i);
+    }
 
     if (!h.firstFrameShown) {
         h.firstFrameShown = true;
@@ -177,6 +185,7 @@ int frameStep() {
     // threaded: the main thread shows and presents in its turn, right after this step
     if (!h.threadedFrameLoop && runWindowWork(e) != 0) return 1;
     dumpRequestedFrames(e);   // what window 0 holds after this frame, drawn now or before
+    gfx::resetFrameDirtyState();
 
     if (h.options.frameLimit >= 0 && h.frameCounter >= static_cast<uint64_t>(h.options.frameLimit)) return 1;
     return h.stopRequested ? 1 : 0;

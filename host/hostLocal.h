@@ -55,6 +55,7 @@ int decodePreviewBitmap(const uint8_t* data, size_t size, PreviewImage& out);  /
 int screenSaverStart(Engine& e);
 
 // ---- frame dumps (headless)
-int dumpFrame(const std::string& path, const std::vector<uint8_t>& bgra, int width, int height);
+// Writes width × height B, G, R, A pixels as a PNG file (alpha kept). 0 or -1.
+int dumpFrame(const std::string& path, const uint32_t* pixels, int width, int height);
 
 }  // namespace host

@@ -146,10 +146,11 @@ int startProcess(Engine& e) {
 
 }  // namespace
 
-int dumpFrame(const std::string& path, const std::vector<uint8_t>& bgra, int width, int height) {
-    if (width <= 0 || height <= 0 || bgra.size() < size_t(width) * size_t(height) * 4) return -1;
+int dumpFrame(const std::string& path, const uint32_t* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) return -1;
     std::vector<uint8_t> png;
-    if (gfx::pngWriteFile(png, bgra.data(), width, height, width * 4, 0, 6) != 0) return -1;
+    if (gfx::pngWriteFile(png, reinterpret_cast<const uint8_t*>(pixels), width, height, width * 4, 0, 6) != 0)
+        return -1;
     return platform::writeFileAtomic(path, png.data(), png.size()) < 0 ? -1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/objectTree.h"
 #include "fs/fs.h"
+#include "gfx/imageLoad.h"
 #include "gfx/pixelTables.h"
 #include "gfx/workers.h"
 #include "host/hostLocal.h"
@@ -46,7 +47,7 @@ int handleToolArguments(Engine& e) {
     return 0;
 }
 
-// Window 0's logical size, display size and software frame buffer.
+// Window 0's logical size and display size (its layer set is made with the object trees).
 int setUpMainWindowSize(Engine& e) {
     HostState& h = e.host;
     int width = h.gameWidth, height = h.gameHeight;
@@ -64,19 +65,21 @@ int setUpMainWindowSize(Engine& e) {
         core::showSystemMessage(nullptr, "ＣＧサイズが大きすぎます。X=%d, Y=%d", width, height);
         return core::reportError(100010, 1);
     }
-    // a spare row and 4 bytes after the image, as the pixel routines expect
-    uint64_t size = uint64_t(width) * 4 + uint64_t(width) * 4 * uint64_t(height) + 4;
-    try {
-        h.frameBuffer.assign(size, 0);
-    } catch (const std::bad_alloc&) {
-        core::showSystemMessage(nullptr, "メモリ確保エラーです。[%s](%d, %d)", "frame", width, height);
-        return core::reportError(104030, 1, "frame");
-    }
     WindowRecord& w0 = h.windows[0];
     w0.width = width;
     w0.height = height;
     w0.caption = h.gameTitle;
     w0.open = true;
+    return 0;
+}
+
+// The layer set W0 with window 0's size becomes window 0's root.
+int createMainRoot(Engine& e) {
+    WindowRecord& w0 = e.host.windows[0];
+    gfx::CgObject* root = gfx::createCgObject("W0", w0.width, w0.height, 1);
+    if (!root) return -1;
+    root->isWindowRoot = 1;
+    w0.rootCg = core::findObject(e.trees.roots[core::CG_TREE], "W0", core::FIND_GROUP);
     return 0;
 }
 
@@ -175,6 +178,7 @@ int startEngine() {
 
     // 19. menu strip (windows; not yet) and the object trees
     if (core::createTrees(e.trees) < 0) return 1;
+    if (createMainRoot(e) < 0) return 1;
 
     // 20. sound engine (not yet)
 
