@@ -83,14 +83,6 @@ constexpr std::array<IntEvaluator, 256> INT_EVALUATORS = intEvaluators();
 constexpr std::array<RealEvaluator, 256> REAL_EVALUATORS = realEvaluators();
 constexpr std::array<TextEvaluator, 256> TEXT_EVALUATORS = textEvaluators();
 
-void copyVariableReference(EvalState& st, int slot) {
-    st.argVarNo[slot] = st.lastVarRef.varNo;
-    st.argVarIndex[slot] = st.lastVarRef.element;
-    st.argVarWhole[slot] = st.lastVarRef.whole;
-    st.argVarKind[slot] = st.lastVarRef.kind;
-    st.argVarTarget[slot] = st.lastVarRef.target;
-}
-
 // The running instruction of the current task, or -1 after 900060.
 int runningInstruction(const core::Engine& e, const TaskRecord*& task) {
     task = e.tasks.currentTask;
@@ -133,6 +125,24 @@ const ArgForm* formOf(const ScriptForms& f, const uint8_t* d, uint32_t length) {
     return form.length == length ? &form : nullptr;
 }
 
+void copyVariableReference(EvalState& st, int slot, const LastVarRef& ref) {
+    st.argVarNo[slot] = ref.varNo;
+    st.argVarIndex[slot] = ref.element;
+    st.argVarWhole[slot] = ref.whole;
+    st.argVarKind[slot] = ref.kind;
+    st.argVarTarget[slot] = ref.target;
+}
+
+// GOSUB's label argument (id 0) when the compiler resolved it to a label that exists: its text is
+// then never read, so it need not be evaluated.
+bool resolvedCallLabel(const core::Engine& e, bool forCall, uint8_t id, const uint8_t* d) {
+    if (!forCall || id != 0) return false;
+    const uint16_t index = descriptorCallLabel(d);
+    return index != 0 && index < e.scripts.labels.size();
+}
+
+// Integer arguments with a form leave the evaluator's state alone while the fetch runs; the state
+// of the last one is published at the end (or before an error), as if each had run evaluate().
 int fetch(int command, bool forCall) {
     core::Engine& e = core::engine();
     EvalState& st = e.eval;
@@ -152,6 +162,14 @@ int fetch(int command, bool forCall) {
         command >= 0 && static_cast<size_t>(command) < cs.commands.size() ? &cs.commands[static_cast<size_t>(command)] : nullptr;
     const ScriptForms* forms = st.formsEnabled ? formsOf(e, *task) : nullptr;
     const bool formModes = !st.constantMode && !st.declarationMode;
+    // the form result still to publish: its value, reference and slot (0: none)
+    int pendingSlot = 0, lastSlot = 0;
+    int64_t pendingValue = 0;
+    LastVarRef pendingRef;
+    auto publish = [&] {
+        if (pendingSlot) publishFormResult(pendingValue, pendingSlot == lastSlot ? pendingRef : LastVarRef{});
+    };
+    const LastVarRef none;
     for (int slot = 1; slot <= n; slot++, d += DESCRIPTOR_SIZE) {
         const uint8_t id = descriptorArgId(d);
         const uint8_t exprType = descriptorExprType(d);
@@ -161,33 +179,46 @@ int fetch(int command, bool forCall) {
         st.argLength[slot] = descriptorLength(d);
         st.argRaw[slot] = nullptr;
         st.argSlotOf[id] = static_cast<uint8_t>(slot);
-        st.lastVarRef = LastVarRef{};
-        copyVariableReference(st, slot);
+        lastSlot = slot;
+        st.lastVarRef = none;
+        copyVariableReference(st, slot, none);
         if (!definition || id >= definition->argCount) continue;   // not defined: nothing evaluated, no check
         const ArgumentDefinition* def = &cs.arguments[definition->firstArgument + id];
         const uint8_t* code = nullptr;
         uint32_t length = 0;
         switch (def->valueType) {
         case VALUE_INT: {
-            if (codeOf(*task, d, code, length) < 0) return -1;
+            if (codeOf(*task, d, code, length) < 0) return publish(), -1;
             const ArgForm* form = forms && formModes && (exprType == 1 || exprType == 3) ? formOf(*forms, d, length) : nullptr;
             int64_t value;
-            if (form && runForm(*form, forms->ops.data(), value)) {
+            LastVarRef ref;
+            if (form && computeArgForm(*form, forms->ops.data(), value, ref)) {
                 st.argInt[slot] = value;
+                copyVariableReference(st, slot, ref);
+                pendingSlot = slot;
+                pendingValue = value;
+                pendingRef = ref;
             } else {
+                pendingSlot = 0;
                 st.argInt[slot] = INT_EVALUATORS[exprType](code, length);
                 if (st.failed) return -1;
+                copyVariableReference(st, slot, st.lastVarRef);
             }
-            copyVariableReference(st, slot);
             break;
         }
         case VALUE_STRING: {
             if (!st.argStr[slot]) {
                 st.argStr[slot].reset(new (std::nothrow) char[TEXT_BUFFER_SIZE]);
-                if (!st.argStr[slot]) return core::reportError(100010, 1);
+                if (!st.argStr[slot]) return publish(), core::reportError(100010, 1);
             }
-            if (codeOf(*task, d, code, length) < 0) return -1;
+            if (codeOf(*task, d, code, length) < 0) return publish(), -1;
             char* out = st.argStr[slot].get();
+            if (resolvedCallLabel(e, forCall, id, d)) {
+                out[0] = '\0';
+                st.argStrLength[slot] = 0;
+                break;
+            }
+            pendingSlot = 0;
             if (forCall) {
                 evaluate(code, length, EVAL_INT_TEXT, out);
                 st.argStrLength[slot] = st.resultLength;
@@ -195,11 +226,11 @@ int fetch(int command, bool forCall) {
                 st.argStrLength[slot] = TEXT_EVALUATORS[exprType](code, length, out);
             }
             if (st.failed) return -1;
-            copyVariableReference(st, slot);
+            copyVariableReference(st, slot, st.lastVarRef);
             break;
         }
         case VALUE_RAW:
-            if (codeOf(*task, d, code, length) < 0) return -1;
+            if (codeOf(*task, d, code, length) < 0) return publish(), -1;
             st.argRaw[slot] = code;
             if (forms && st.rawFormCount < MAX_RAW_FORMS) {
                 if (const ArgForm* form = formOf(*forms, d, length))
@@ -210,8 +241,9 @@ int fetch(int command, bool forCall) {
             break;
         }
         // String and raw arguments are checked with the slot's previous integer, as the compiler expects.
-        if (def->rangeCheck && checkRange(command, id, def->rangeCheck, st.argInt[slot]) < 0) return -1;
+        if (def->rangeCheck && checkRange(command, id, def->rangeCheck, st.argInt[slot]) < 0) return publish(), -1;
     }
+    publish();
     return 0;
 }
 

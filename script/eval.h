@@ -102,6 +102,7 @@ struct ScriptForms {
     std::vector<ArgForm> forms;
     std::vector<FormOp> ops;
     std::vector<AssignmentForm> assignments;  // per instruction (empty: none in the script)
+    std::vector<uint32_t> conditions;       // per instruction: its condition's form + 1 in forms, 0 none (empty: none)
 };
 
 // A raw argument of the last fetch that has a form: evaluate() of exactly this code uses it.
@@ -181,6 +182,10 @@ bool buildForm(const uint8_t* code, uint32_t length, std::vector<FormOp>& ops, A
 // Runs a form as evaluate() in integer mode would; false (nothing changed) when the evaluator must
 // run the code instead. On true, resultInt, resultReal and lastVarRef are those of evaluate().
 bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out);
+// runForm in two halves, for callers that run several forms and publish only the last result:
+// the value and the last variable reference (false: nothing changed), then the evaluator's state.
+bool computeArgForm(const ArgForm& form, const FormOp* ops, int64_t& out, LastVarRef& ref);
+void publishFormResult(int64_t v, const LastVarRef& ref);
 void setFormsEnabled(bool on);              // off: only the evaluator (for comparing the two)
 // Binds the assignment forms of a loaded script's LET instructions (`command` is LET's number);
 // its argument forms must be built. The command's argument definitions must make both arguments
@@ -188,6 +193,15 @@ void setFormsEnabled(bool on);              // off: only the evaluator (for comp
 int buildAssignmentForms(int command, const uint8_t* const* descriptors, const uint8_t* argCounts,
                          const uint8_t* commands, int32_t instructionCount, const uint8_t* data,
                          uint32_t dataSize, ScriptForms& forms);
+// Binds the condition (first descriptor) of each instruction whose command is one of `commands`
+// (IF, ELSE_IF) to its integer form; its argument forms must be built. 0, or -1 after 100010.
+int buildConditionForms(const int* commands, int commandCount, const uint8_t* const* descriptors,
+                        const uint8_t* argCounts, const uint8_t* instructions, int32_t instructionCount,
+                        ScriptForms& forms);
+// Runs the form of a condition whose code (codeLength bytes now) it was built from: true with the
+// value in out; false (nothing changed) when the evaluator must run the code. Unlike runForm it
+// leaves the evaluator's result and last variable alone: a condition only steers the jump.
+bool runConditionForm(const ArgForm& form, const FormOp* ops, uint32_t codeLength, int64_t& out);
 // The text form of value code: a chain "part + part + ..." of text literals, simple user variables
 // read as texts and simple user variables converted to decimal text ("H v | s"), joined as the
 // evaluator joins in integer text mode. False when the code has another shape.

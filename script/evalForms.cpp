@@ -77,7 +77,7 @@ constexpr size_t VARIABLE_OPERAND_SIZE = 3; // u8 prefix, u16 variable number
 int64_t wrapSub(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
 
 // The evaluator's integer operations, operator by operator.
-inline int64_t binary(uint8_t code, int64_t a, int64_t b) {
+[[gnu::always_inline]] inline int64_t binary(uint8_t code, int64_t a, int64_t b) {
     switch (code) {
     case FO_ADD: return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
     case FO_SUB: return wrapSub(a, b);
@@ -448,6 +448,25 @@ inline bool textEquals(const FormContext& c, const FormOp* op, bool& equal) {
 // first index) of the element operation marked last.
 [[gnu::always_inline]] inline bool computeForm(const FormContext& c, const FormOp* op, const FormOp* end, int64_t& out,
                                                int64_t& lastElement) {
+    // the commonest shapes first: a constant, a variable, and a variable with a constant operand
+    switch (end - op) {
+    case 1:
+        if (op->code == FO_CONST) {
+            out = op->value;
+            return true;
+        }
+        if (op->code == FO_USER) return userValue(c, op->varNo, out);
+        break;
+    case 2:
+        if (op->code == FO_USER && (op[1].code & (FO_K | FO_V | FO_P)) == FO_K) {
+            int64_t v;
+            if (!userValue(c, op->varNo, v)) return false;
+            out = binary(op[1].code & ~FO_K, v, op[1].value);
+            return true;
+        }
+        break;
+    default: break;
+    }
     const TaskRecord* task = c.task;
     int64_t stack[MAX_FORM_DEPTH];          // the values below the top (stack[0] is never read)
     int n = 0;
@@ -587,12 +606,20 @@ inline bool textEquals(const FormContext& c, const FormOp* op, bool& equal) {
 
 }  // namespace
 
-bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
+bool computeArgForm(const ArgForm& form, const FormOp* ops, int64_t& out, LastVarRef& ref) {
     core::Engine& e = core::engine();
-    int64_t v, element = 0;
-    if (!computeForm(formContext(e), ops + form.firstOp, ops + form.firstOp + form.opCount, v, element)) return false;
+    int64_t element = 0;
+    if (!computeForm(formContext(e), ops + form.firstOp, ops + form.firstOp + form.opCount, out, element)) return false;
+    if (form.lastVarNo >= 0)
+        ref = LastVarRef{form.lastVarNo, form.lastElementRun ? element : 0, form.lastVarKind, 0, form.lastVarNo};
+    else
+        ref = LastVarRef{};
+    return true;
+}
+
+void publishFormResult(int64_t v, const LastVarRef& ref) {
     // What evaluate() leaves after integer code.
-    EvalState& st = e.eval;
+    EvalState& st = core::engine().eval;
     st.stack[0] = EvalSlot{v, 0, 0, SLOT_INT};
     st.stackTop = 1;
     st.stringCount = 0;
@@ -603,13 +630,15 @@ bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
     st.expressionWasDynamic = false;
     st.declDimCount = 0;
     st.resultLength = 0;
-    if (form.lastVarNo >= 0)
-        st.lastVarRef = LastVarRef{form.lastVarNo, form.lastElementRun ? element : 0, form.lastVarKind, 0, form.lastVarNo};
-    else
-        st.lastVarRef = LastVarRef{};
+    st.lastVarRef = ref;
     st.resultInt = v;
     st.resultReal = static_cast<double>(v);
-    out = v;
+}
+
+bool runForm(const ArgForm& form, const FormOp* ops, int64_t& out) {
+    LastVarRef ref;
+    if (!computeArgForm(form, ops, out, ref)) return false;
+    publishFormResult(out, ref);
     return true;
 }
 
@@ -766,6 +795,53 @@ bool runTextAssignmentForm(const AssignmentForm& a, const FormOp* ops, int& rc) 
     return true;
 }
 
+namespace {
+
+// The form of a descriptor, when it has one and the integer evaluators (exprType 1, 3) run it.
+const ArgForm* integerFormOf(const ScriptForms& f, const uint8_t* d) {
+    if (d < f.descriptorSection) return nullptr;
+    const size_t index = static_cast<size_t>(d - f.descriptorSection) / DESCRIPTOR_SIZE;
+    if (index >= f.descriptorCount) return nullptr;
+    const uint8_t exprType = descriptorExprType(d);
+    const uint32_t k = f.formOfDescriptor[index];
+    if (!k || (exprType != 1 && exprType != 3)) return nullptr;
+    const ArgForm& form = f.forms[k - 1];
+    return form.length == descriptorLength(d) ? &form : nullptr;
+}
+
+}  // namespace
+
+int buildConditionForms(const int* commands, int commandCount, const uint8_t* const* descriptors,
+                        const uint8_t* argCounts, const uint8_t* instructions, int32_t instructionCount,
+                        ScriptForms& f) {
+    f.conditions.clear();
+    try {
+        for (int32_t i = 0; i < instructionCount; i++) {
+            const uint8_t command = instructions[size_t(i) * INSTRUCTION_SIZE];
+            if (argCounts[i] == 0 || std::find(commands, commands + commandCount, command) == commands + commandCount)
+                continue;
+            const ArgForm* form = integerFormOf(f, descriptors[i]);
+            if (!form) continue;
+            if (f.conditions.empty()) f.conditions.resize(static_cast<size_t>(instructionCount));
+            f.conditions[static_cast<size_t>(i)] = static_cast<uint32_t>(form - f.forms.data()) + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        f.conditions.clear();
+        return core::reportError(100010, 1);
+    }
+    return 0;
+}
+
+bool runConditionForm(const ArgForm& form, const FormOp* ops, uint32_t codeLength, int64_t& out) {
+    core::Engine& e = core::engine();
+    EvalState& st = e.eval;
+    if (!st.formsEnabled || st.constantMode || st.declarationMode || form.length != codeLength) return false;
+    int64_t element = 0;
+    if (!computeForm(formContext(e), ops + form.firstOp, ops + form.firstOp + form.opCount, out, element)) return false;
+    st.failed = false;
+    return true;
+}
+
 int buildAssignmentForms(int command, const uint8_t* const* descriptors, const uint8_t* argCounts,
                          const uint8_t* commands, int32_t instructionCount, const uint8_t* data,
                          uint32_t dataSize, ScriptForms& f) {
@@ -775,16 +851,7 @@ int buildAssignmentForms(int command, const uint8_t* const* descriptors, const u
     if (!target || !value || target->valueType != VALUE_RAW || value->valueType != VALUE_RAW ||
         target->rangeCheck != 0 || value->rangeCheck != 0)
         return 0;
-    // The form of a descriptor, when it has one and the integer evaluators (exprType 1, 3) run it.
-    auto integerForm = [&](const uint8_t* d) -> const ArgForm* {
-        const size_t index = static_cast<size_t>(d - f.descriptorSection) / DESCRIPTOR_SIZE;
-        if (d < f.descriptorSection || index >= f.descriptorCount) return nullptr;
-        const uint8_t exprType = descriptorExprType(d);
-        const uint32_t k = f.formOfDescriptor[index];
-        if (!k || (exprType != 1 && exprType != 3)) return nullptr;
-        const ArgForm& form = f.forms[k - 1];
-        return form.length == descriptorLength(d) ? &form : nullptr;
-    };
+    auto integerForm = [&](const uint8_t* d) { return integerFormOf(f, d); };
     try {
         for (int32_t i = 0; i < instructionCount; i++) {
             if (commands[size_t(i) * INSTRUCTION_SIZE] != command || argCounts[i] != 2) continue;

@@ -237,6 +237,16 @@ int cmdReturn() {
 
 // ---- IF blocks
 
+// The condition of IF or ELSE_IF instruction i: its bound form, or else the evaluator. 0 or -1.
+int conditionValue(const TaskRecord& t, int32_t i, int64_t& out) {
+    const uint8_t* d = t.descriptors[i];
+    if (t.conditions) {
+        if (const uint32_t k = t.conditions[i]; k && runConditionForm(t.forms[k - 1], t.formOps, descriptorLength(d), out))
+            return 0;
+    }
+    return evalDescriptorInt(d, out);
+}
+
 // IF (44): open a block; a false condition goes to the next branch or the END_IF.
 int cmdIf() {
     TaskRecord& t = currentTask();
@@ -251,7 +261,7 @@ int cmdIf() {
     f.endInstruction = static_cast<uint32_t>(end);
     t.ifDepth++;
     int64_t condition = 0;
-    if (evalDescriptorInt(t.descriptors[i], condition) < 0) return -1;
+    if (conditionValue(t, i, condition) < 0) return -1;
     if (condition == 0) {
         const int64_t next = descriptorTarget(t, i, 1, 0);
         t.nextInstruction = next != 0 ? targetIndex(static_cast<uint32_t>(next)) : targetIndex(f.endInstruction);
@@ -266,7 +276,7 @@ int cmdElseIf() {
     if (t.ifDepth <= 0) return reportOutsideBlock(ELSE_IF_COMMAND, IF_COMMAND);
     if (t.argCounts[i] == 0) return 0;
     int64_t condition = 0;
-    if (evalDescriptorInt(t.descriptors[i], condition) < 0) return -1;
+    if (conditionValue(t, i, condition) < 0) return -1;
     if (condition == 0) {
         const int64_t next = descriptorTarget(t, i, 1, 0);
         t.nextInstruction = next != 0 ? targetIndex(static_cast<uint32_t>(next))

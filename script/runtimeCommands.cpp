@@ -148,12 +148,12 @@ int cmdMath() {
     int32_t varNo;
     int64_t element;
     if (!argVariable(argSlot(0), varNo, element)) return 0;
+    EvalState& st = ev();
     int selector = 0;
     for (int id = FIRST_REAL_SELECTOR; id <= CALC_SELECTOR && !selector; id++)
-        if (argSlot(id)) selector = id;
+        if (st.argSlotOf[id]) selector = id;
     if (!selector) return 0;
 
-    EvalState& st = ev();
     const int xSlot = argSlot(1), ySlot = argSlot(2), textSlot = argSlot(3);
     int64_t value = 0;
     if (selector < RANDOM_SELECTOR) {

@@ -31,6 +31,7 @@ constexpr int MIN_GAME_HEIGHT = 16, MAX_GAME_HEIGHT = 8192;
 constexpr int GOTO_COMMAND = 42;            // constant labels resolved at load time
 constexpr int GOSUB_COMMAND = 43;
 constexpr int LET_COMMAND = 53;             // assignments bound to their forms at load time
+constexpr int CONDITION_COMMANDS[2] = {44, 11};  // IF, ELSE_IF: conditions bound to their forms at load time
 
 constexpr const char* PROJECT_FILE = "ztbin\\ztt.zbn";
 constexpr const char* SCRIPT_LIST_FILE = "ztbin\\ztt_list.zbn";

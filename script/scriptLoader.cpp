@@ -119,8 +119,11 @@ int buildRecord(ScriptRecord& r, size_t size, const char* name) {
     // Decoded before the label resolution rewrites descriptor fields; each form keeps the length
     // it was built from, so a rewritten descriptor no longer matches it.
     if (buildArgumentForms(descriptors, descriptorSize / DESCRIPTOR_SIZE, data, dataSize, r.forms) < 0) return -1;
-    return buildAssignmentForms(LET_COMMAND, r.descriptors.data(), r.argCounts.data(), instructions,
-                                r.instructionCount, data, dataSize, r.forms);
+    if (buildAssignmentForms(LET_COMMAND, r.descriptors.data(), r.argCounts.data(), instructions,
+                             r.instructionCount, data, dataSize, r.forms) < 0)
+        return -1;
+    return buildConditionForms(CONDITION_COMMANDS, 2, r.descriptors.data(), r.argCounts.data(), instructions,
+                               r.instructionCount, r.forms);
 }
 
 }  // namespace
@@ -166,6 +169,8 @@ int useScript(TaskRecord& task, int64_t n) {
     task.argumentDataSize = r.argumentDataSize;
     task.lineNumbers = r.lineNumbers.data();
     task.assignments = r.forms.assignments.empty() ? nullptr : r.forms.assignments.data();
+    task.conditions = r.forms.conditions.empty() ? nullptr : r.forms.conditions.data();
+    task.forms = r.forms.forms.data();
     task.formOps = r.forms.ops.data();
     task.instructionCount = r.instructionCount;
     task.scriptNumber = static_cast<int32_t>(n);

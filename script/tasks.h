@@ -20,6 +20,7 @@ struct ObjectNode;
 namespace script {
 
 struct AssignmentForm;
+struct ArgForm;
 struct FormOp;
 
 constexpr int MAX_BLOCK_DEPTH = 64;         // frames per stack; at most 63 are open
@@ -82,6 +83,8 @@ struct TaskRecord {
     const int32_t* lineNumbers = nullptr;
     uint32_t argumentDataSize = 0;          // bytes of the argument data section (descriptors are checked against it)
     const AssignmentForm* assignments = nullptr;  // per instruction (null: the script has none)
+    const uint32_t* conditions = nullptr;   // per instruction: condition form + 1 (null: the script has none)
+    const ArgForm* forms = nullptr;         // the argument forms conditions name
     const FormOp* formOps = nullptr;        // the operations they run
     int32_t instructionCount = 0;
     int32_t scriptNumber = -1;              // current script; -1 = none yet
