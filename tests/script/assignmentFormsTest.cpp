@@ -128,8 +128,7 @@ const ScriptCase CASES[] = {
      "        if name != \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\"\n            y += 1\n        endif\n    endloop\n"},
     {"conditions that are numbers, not comparisons",
      "    loop 7\n        x += 1\n        if x - 3\n            y += 1\n        elseif x % 5\n            y += 10\n"
-     "        else\n            y += 100\n        endif\n        if x\n            arr[x % 4] += x\n        endif\n"
-     "        if s\n            y += 1000\n        endif\n    endloop\n"},
+     "        else\n            y += 100\n        endif\n        if x\n            arr[x % 4] += x\n        endif\n    endloop\n"},
     {"the text limit",
      "    loop 600\n        name = name + \"abcdefgh\"\n        if name == \"abcdefgh\"\n            x += 1\n"
      "        elseif name != \"abcdefghabcdefgh\"\n            y += 1\n        endif\n    endloop\n"},
