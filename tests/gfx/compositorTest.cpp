@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/objectTree.h"
 #include "gfx/drawRows.h"
+#include "gfx/filters.h"
 #include "gfx/gfx.h"
 #include "gfx/imageLoad.h"
 #include "gfx/layers.h"
@@ -383,6 +384,43 @@ TEST(Compositor, DeletingARootForgetsIt) {
     EXPECT_EQ(s.scope->host.windows[0].rootCg, nullptr);
     EXPECT_EQ(s.scope->host.windows[1].rootCg, nullptr);
     EXPECT_EQ(gfx::composeWindow(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Copying layer attributes (image filter 8) takes the layer fields and leaves image and size.
+TEST(Compositor, CopyingLayerAttributes) {
+    gfx::CgObject from, to;
+    from.x = 5;
+    from.xHundredths = 500;
+    from.opacity = 17;
+    from.visible = 0;
+    from.blendMode = 98;
+    from.maskLayerName = std::string(300, 'm');
+    from.maskProgress = 3;
+    from.tone = 0x123456;
+    from.saturation = 9;
+    from.userValue5 = -4;
+    from.crossFadePartnerName = "p";
+    from.rotationAngle3 = 1.5f;
+    from.width = 7;
+    to.width = 2;
+    gfx::copyLayerAttributes(from, to);
+    EXPECT_EQ(to.x, 5);
+    EXPECT_EQ(to.xHundredths, 500);
+    EXPECT_EQ(to.opacity, 17);
+    EXPECT_EQ(to.visible, 0);
+    EXPECT_EQ(to.blendMode, 98);
+    EXPECT_EQ(to.maskLayerName, from.maskLayerName);
+    EXPECT_EQ(to.maskProgress, 3);
+    EXPECT_EQ(to.tone, 0x123456u);
+    EXPECT_EQ(to.saturation, 9u);
+    EXPECT_EQ(to.userValue5, -4);
+    EXPECT_EQ(to.crossFadePartnerName, "p");
+    EXPECT_EQ(to.rotationAngle3, 1.5f);
+    EXPECT_EQ(to.width, 2);
 }
 
 }  // namespace
