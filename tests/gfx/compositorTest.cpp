@@ -424,3 +424,33 @@ TEST(Compositor, CopyingLayerAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Collecting the children's areas skips what draws nothing: a hidden layer, one at opacity 0, one
+// with a mask name at progress 0, a GPU layer, and everything in a hidden set. A visible layer
+// next to them is collected alone.
+TEST(Compositor, MarkingASetCollectsOnlyDrawableChildren) {
+    Scene s(16, 8);
+    s.layer("W0/hidden", 1, 2, 2, RED, 0, 0)->visible = 0;
+    s.layer("W0/clear", 1, 2, 2, RED, 2, 0)->opacity = 0;
+    gfx::CgObject* masked = s.layer("W0/masked", 1, 2, 2, RED, 4, 0);
+    masked->maskLayerName = "m";
+    masked->maskProgress = 0;
+    s.layer("W0/gpu", 1, 2, 2, RED, 6, 0)->contentKind = gfx::CONTENT_TEXTURES;
+    s.set("W0/off", 1, 0, 0, 8, 0)->visible = 0;
+    s.layer("W0/off/a", 1, 2, 2, RED, 0, 0);
+    gfx::resetFrameDirtyState();
+    s.markAll();
+    EXPECT_FALSE(s.root->dirtyRectValid);
+    s.layer("W0/shown", 1, 1, 1, RED, 12, 5);
+    gfx::resetFrameDirtyState();
+    s.markAll();
+    ASSERT_TRUE(s.root->dirtyRectValid);
+    EXPECT_EQ(s.root->dirtyRect.x0, 12);
+    EXPECT_EQ(s.root->dirtyRect.y0, 5);
+    EXPECT_EQ(s.root->dirtyRect.x1, 12);
+    EXPECT_EQ(s.root->dirtyRect.y1, 5);
+}
+
+}  // namespace
