@@ -10,6 +10,7 @@
 #include "core/objectTree.h"
 #include "gfx/imageDecoders.h"
 #include "gfx/imageLoad.h"
+#include "gfx/windows.h"
 #include "platform/platform.h"
 
 namespace gfx {
@@ -76,6 +77,7 @@ CgObject* cgPayload(core::ObjectNode* node) {
 
 void releaseCgPayload(core::ObjectNode* node) {
     if (!node) return;
+    forgetWindowNode(node);                 // no window keeps a root or drag map that is gone
     delete static_cast<CgObject*>(node->payload);
     node->payload = nullptr;
     node->release = nullptr;
