@@ -66,6 +66,7 @@ TEST(DisplayTarget, AspectFitAfterResize) {
         {800, 600, 333, 100, 133, 100},      // 133.33 rounds down
         {800, 600, 100, 333, 100, 75},
         {16, 9, 101, 1000, 101, 57},         // 56.8 rounds up
+        {16, 9, 1000, 10, 18, 10},           // 17.8 rounds up
         {800, 0, 300, 200, 200, 200},        // no content height: aspect 1
     };
     for (const Case& c : cases) {
