@@ -75,10 +75,13 @@ CgObject* cgPayload(core::ObjectNode* node) {
     return node && node->release == releaseCgPayload ? static_cast<CgObject*>(node->payload) : nullptr;
 }
 
+// A record shared by several nodes goes with the last of them.
 void releaseCgPayload(core::ObjectNode* node) {
     if (!node) return;
-    forgetWindowNode(node);                 // no window keeps a root or drag map that is gone
-    delete static_cast<CgObject*>(node->payload);
+    forgetWindowNode(node);                 // no window keeps a drag map (or paints a root) that is gone
+    forgetCgNode(node);
+    CgObject* object = static_cast<CgObject*>(node->payload);
+    if (object && --object->shareCount == 0) delete object;
     node->payload = nullptr;
     node->release = nullptr;
 }

@@ -1,17 +1,37 @@
 // The graphics subsystem's state in the engine: the pixel lookup tables and the worker pool.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "gfx/workers.h"
+
+namespace core {
+struct ObjectNode;
+}
 
 namespace gfx {
 
 struct PixelTables;                         // built once at start-up (pixelTables.h)
 
+// What the compositor did since the counters were last cleared (benchmarks and tests read them).
+struct ComposeCounters {
+    uint64_t layersDrawn = 0;               // layer draws (one per layer and dirty area)
+    uint64_t rowsDrawn = 0;                 // rows handed to the row routines
+    uint64_t rowsCleared = 0;               // target rows cleared because nothing covered the area
+    uint64_t toneConversions = 0;           // tone or saturation caches made
+};
+
 struct GfxState {
     const PixelTables* tables = nullptr;    // the process-wide tables, null until built
     PixelWorkerPool workers;
+    ComposeCounters compose;
+    // stored by the layer command for the GPU renderer (which does not exist yet)
+    core::ObjectNode* gpuTargetLayer = nullptr;   // cleared when its node goes (forgetCgNode)
+    bool gpuRedrawRequested = false;
 };
+
+// Registers CG_LAYER (1), CG_DELETE (3) and CG_INFO (4) into a command handler table.
+void registerLayerCommands(std::array<int (*)(), 121>& handlers);
 
 }  // namespace gfx

@@ -14,8 +14,6 @@ namespace gfx {
 
 namespace {
 
-constexpr const char* ZERO_ROOT_TEXT = "サイズが 0x0 のレイヤセットを表示対象に指定することは出来ません。";
-
 bool hasPresentRect(const core::WindowRecord& w) { return w.presentX0 <= w.presentX1 && w.presentY0 <= w.presentY1; }
 
 void clearPresentRect(core::WindowRecord& w) {
@@ -152,38 +150,6 @@ int presentWindows() {
         if (presentOne(i) < 0) rc = -1;
     h.display.globalClearRequest = 0;
     return rc;
-}
-
-int attachWindowRoot(int index, core::ObjectNode* node) {
-    if (index < 0 || index >= core::MAX_WINDOWS) return -1;
-    core::Engine& e = core::engine();
-    core::WindowRecord& w = e.host.windows[index];
-    auto detach = [&] {
-        if (CgObject* old = cgPayload(w.rootCg)) old->isWindowRoot = 0;
-        w.rootCg = nullptr;
-        w.clearRequested = 1;
-    };
-    CgObject* cg = cgPayload(node);
-    if (!node || !cg) {
-        detach();
-        return node ? -1 : 0;
-    }
-    if (cg->width <= 0 || cg->height <= 0) {
-        core::showSystemMessage(nullptr, "%s", ZERO_ROOT_TEXT);
-        detach();
-        e.host.stopRequested = 1;
-        return -1;
-    }
-    if (w.rootCg != node) detach();
-    cg->isWindowRoot = 1;
-    w.rootCg = node;
-    markLayerSetDirty(node);
-    cg->changedThisFrame = 1;
-    cg->dirtyRect = LayerRect{0, 0, cg->width - 1, cg->height - 1};
-    cg->dirtyRectValid = 1;
-    cg->presentWholePending = 1;
-    w.presentWhole = 1;
-    return 0;
 }
 
 void forgetWindowNode(core::ObjectNode* node) {

@@ -62,10 +62,7 @@ void refreshMonitor();
 // ---- windows 1..3 and the window records
 // Creates window `index` from its record (caption, size) with the style settings; 0 or -1.
 int openEngineWindow(int index, bool show);
-// Makes the layer set on `node` the root of window `index` (null detaches). The previous root
-// loses its mark; a root of width or height <= 0 is refused with the message box, detached and
-// the stop flag set (-1).
-int attachWindowRoot(int index, core::ObjectNode* node);
+// (attaching a root: gfx::attachWindowRoot of gfx/layers.h)
 // Clears every window's root or drag map that points to `node` (the node is being deleted).
 void forgetWindowNode(core::ObjectNode* node);
 
