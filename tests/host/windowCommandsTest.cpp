@@ -3,7 +3,9 @@
 // refused), full screen on and off, a resize that keeps the aspect, and the game timers.
 #include <gtest/gtest.h>
 
+#include "gfx/codecs.h"
 #include "gfx/imageLoad.h"
+#include "gfx/layers.h"
 #include "gfx/windows.h"
 #include "support/scriptHarness.h"
 
@@ -158,6 +160,45 @@ SYSTEM_START:
     EXPECT_EQ(run.intVariable("t1") - run.intVariable("t2"), run.intVariable("on") - run.intVariable("off"));
     EXPECT_GE(run.intVariable("t2"), 1000);
     EXPECT_EQ(run.intVariable("t1"), run.intVariable("t3"));
+}
+
+}  // namespace
+
+namespace {
+
+// A second window shows its own layer set: the set W1 beside W0 (":/W1/") with an opaque picture in it is composed
+// into window 1's root, and window 0's root stays as it was (black).
+TEST(WindowCommands, SecondWindowShowsItsLayerSet) {
+    constexpr int W = 16, H = 12;
+    std::vector<uint32_t> px;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) px.push_back(0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 20) << 8 | 0x33u);
+    std::vector<uint8_t> png;
+    ASSERT_EQ(gfx::pngWriteFile(png, reinterpret_cast<const uint8_t*>(px.data()), W, H, W * 4, 0, 6), 0);
+    testsupport::ScriptRunOptions options = testsupport::withFrames(10);
+    options.files.push_back({"pic.png", std::string(png.begin(), png.end())});
+    ScriptRun run;
+    ASSERT_TRUE(run.run(R"zs(
+SYSTEM_START:
+    CG_LAYER name=":/W1/" width=16 height=12 priority=1
+    CG_LAYER name=":/W1/pic" file="pic.png" priority=1
+    WINDOW_SET window=1 title="two" layerSet=":/W1/"
+    WAIT frames=2
+    EXIT
+)zs", options)) << run.report();
+    ASSERT_TRUE(run.exitReached) << run.report();
+    const core::WindowRecord& w1 = run.engine->host.windows[1];
+    const gfx::CgObject* root = gfx::cgPayload(w1.rootCg);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->isWindowRoot, 1);
+    ASSERT_EQ(root->width, W);
+    ASSERT_EQ(root->height, H);
+    int differing = 0;
+    for (int i = 0; i < W * H; i++) differing += (root->pixels[i] | 0xFF000000u) != px[size_t(i)] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    const gfx::CgObject* main = gfx::cgPayload(run.engine->host.windows[0].rootCg);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->pixels[0] & 0xFFFFFFu, 0u);
 }
 
 }  // namespace
