@@ -45,6 +45,57 @@ struct WindowRecord {
     uint8_t wakeOnMove = 0, wakeOnButton = 0, wakeOnWheel = 0;
     uint8_t cursorHideArmed = 0;
     uint32_t cursorArmedSince = 0;          // ms
+    // ---- window commands and presentation
+    uint8_t alpha = 255;                    // window opacity
+    uint8_t zOrder = 0;                     // 0 normal, 1 top-most, 2 bottom, 3 above the main window
+    uint8_t maximizeBox = 1;                // the window offers maximising
+    uint8_t resizable = 0;                  // a sizing frame
+    uint32_t extraState = 0;                // the window's extra state word (WINDOW_INFO 5)
+    int32_t flashCount = 0, flashInterval = 0;   // the last attention request
+    ObjectNode* dragMap = nullptr;          // CG object whose non-black pixels drag the window (input)
+    uint8_t clearRequested = 1;             // a window without a visible root is painted black once
+    uint8_t presentWhole = 1;               // the next present copies the whole image (first frame, resize)
+    uint8_t presentPending = 0;             // a frame changed the root since the last present
+    int64_t presentX0 = 0, presentY0 = 0, presentX1 = -1, presentY1 = -1;   // its rectangle, inclusive
+};
+
+// A game timer: elapsed time is now - origin while it runs, pauseStart - origin while it is off.
+struct GameTimer {
+    uint32_t origin = 0;                    // ms clock
+    uint8_t running = 1;
+    uint32_t pauseStart = 0;                // ms clock, while switched off
+};
+
+enum ScaleKind : uint8_t { SCALE_KIND_NONE = 0, SCALE_KIND_ASPECT = 2, SCALE_KIND_STRETCH = 3 };
+
+// Window 0's display modes (windowed, full screen, maximised) and the sizes presentation uses.
+// Window 0's display size is HostState::displayWidth/displayHeight; its content size is its record's.
+struct DisplayState {
+    // settings read at start-up
+    uint8_t startFullscreen = 0;
+    uint8_t windowFrame = 1;
+    uint8_t windowResizable = 0;
+    uint8_t windowTopmost = 0;
+    uint8_t layeredWindow = 0;              // window 0 at opacity 160
+    // state
+    uint8_t screenMode = 0;                 // 0 windowed, 1 full screen
+    uint8_t maximised = 0;                  // window 0 was maximised through the system menu
+    uint8_t restorePending = 0;             // a system-menu restore: the sizes before maximising come back
+    uint8_t allowScreenSaver = 0;           // DISPLAY_STATE_SET 0
+    int32_t monitorX = 0, monitorY = 0, monitorWidth = 0, monitorHeight = 0;
+    int32_t targetWidth = 0, targetHeight = 0;   // size at which window 0's image is shown
+    uint8_t scaleKind = SCALE_KIND_NONE;
+    int32_t colourDepth = 32;
+    // the scaled buffer: targetWidth x targetHeight pixels with one spare row and pixel (64-bit sizes)
+    std::vector<uint32_t> scaledBuffer;
+    int32_t scaledWidth = 0, scaledHeight = 0;   // what scaledBuffer was sized for
+    // remembered sizes
+    int32_t savedDisplayWidth = 0, savedDisplayHeight = 0, savedTargetWidth = 0, savedTargetHeight = 0;
+    int32_t savedContentWidth = 0, savedContentHeight = 0;
+    int32_t preMaxDisplayWidth = 0, preMaxDisplayHeight = 0, preMaxTargetWidth = 0, preMaxTargetHeight = 0;
+    uint8_t globalClearRequest = 0;         // every window without a visible root is painted black
+    GameTimer timers[4];
+    void* menuStrip = nullptr;              // the full-screen menu-bar strip (the menus issue fills it)
 };
 
 // What the command line asked for.
@@ -84,6 +135,7 @@ struct HostState {
     std::vector<uint8_t> previewBitmap;     // screen-saver preview (a BMP file), when the build has one
     uint32_t startTimeStamp[8] = {};        // local time at start-up: year, month, weekday, day, hour, minute, second, ms
     int displayWidth = 0, displayHeight = 0;  // window 0's display size
+    DisplayState display;                   // display modes and presentation sizes
     platform::InstanceLock startupLock;     // "zethra1", held only while starting
     platform::InstanceLock instanceLock;    // named after the executable
     platform::InstanceLock folderLock;      // named after the game folder

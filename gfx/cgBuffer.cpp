@@ -10,6 +10,7 @@
 #include "core/objectTree.h"
 #include "gfx/imageDecoders.h"
 #include "gfx/imageLoad.h"
+#include "gfx/windows.h"
 #include "platform/platform.h"
 
 namespace gfx {
@@ -77,6 +78,7 @@ CgObject* cgPayload(core::ObjectNode* node) {
 // A record shared by several nodes goes with the last of them.
 void releaseCgPayload(core::ObjectNode* node) {
     if (!node) return;
+    forgetWindowNode(node);                 // no window keeps a drag map (or paints a root) that is gone
     forgetCgNode(node);
     CgObject* object = static_cast<CgObject*>(node->payload);
     if (object && --object->shareCount == 0) delete object;

@@ -526,6 +526,7 @@ int attachWindowRoot(int windowIndex, core::ObjectNode* node) {
     if (r->width <= 0 || r->height <= 0) {   // a group (or a set whose size was given negative)
         r->isWindowRoot = 0;
         w.rootCg = nullptr;
+        w.clearRequested = 1;               // the window shows black from now on
         std::string text = platform::fromUtf8("サイズが 0x0 のレイヤセットを表示対象に指定することは出来ません。",
                                               core::MESSAGE_CODE_PAGE);
         core::showSystemMessage("", "%s", text.c_str());
@@ -536,6 +537,7 @@ int attachWindowRoot(int windowIndex, core::ObjectNode* node) {
     r->dirtyRect = LayerRect{0, 0, r->width - 1, r->height - 1};
     r->dirtyRectValid = 1;
     r->presentWholePending = 1;
+    w.presentWhole = 1;                     // presented whole, also when shown at another size
     return 0;
 }
 

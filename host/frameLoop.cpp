@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "fs/fs.h"
 #include "gfx/layers.h"
+#include "gfx/windows.h"
 #include "host/hostLocal.h"
 #include "script/tasks.h"
 
@@ -26,18 +27,6 @@ void dumpRequestedFrames(Engine& e) {
     }
 }
 
-// Presents every open window that has a root: its whole composed buffer.
-int presentWindows(Engine& e) {
-    for (int i = 0; i < MAX_WINDOWS; i++) {
-        const WindowRecord& w = e.host.windows[i];
-        const gfx::CgObject* root = gfx::cgPayload(w.rootCg);
-        if (!w.open || !root || !root->pixels || !platform::windowExists(e.platform, i)) continue;
-        platform::presentFrame(e.platform, i, reinterpret_cast<const uint8_t*>(root->pixels), root->width,
-                               root->height, root->width * 4);
-    }
-    return 0;
-}
-
 // What a frame step leaves for the thread that made the windows: the first show and the present.
 // The frame thread never calls the display itself.
 int runWindowWork(Engine& e) {
@@ -48,7 +37,8 @@ int runWindowWork(Engine& e) {
     }
     if (!h.presentPending) return 0;
     h.presentPending = false;
-    return presentWindows(e);
+    gfx::presentWindows();   // a window that failed keeps its last picture
+    return 0;
 }
 
 // Threaded mode: frame steps alternate with the main thread's turn. The frame thread runs a step
@@ -111,7 +101,9 @@ bool checkInactivePause() {
     } else if (active && h.pausedInactive) {
         std::lock_guard<std::recursive_mutex> lock(h.engineLock);
         h.pausedInactive = 0;
-        h.pausedTotal += platform::nowMs(e.platform.clock) - h.pauseStartTime;
+        uint32_t paused = platform::nowMs(e.platform.clock) - h.pauseStartTime;
+        h.pausedTotal += paused;
+        gfx::shiftRunningGameTimers(paused);   // game time does not pass while paused
     }
     return h.pausedInactive != 0;
 }
@@ -172,6 +164,9 @@ int frameStep() {
     if (render) {
         // a window whose composition failed (reported) keeps its last picture
         for (int i = 0; i < MAX_WINDOWS; i++) gfx::composeWindow(i);
+        // what this frame changed, kept for the present (threaded: the main thread's turn comes
+        // after the dirty state was reset)
+        gfx::capturePresentation();
     }
 
     if (!h.firstFrameShown) {

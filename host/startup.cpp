@@ -9,6 +9,7 @@
 #include "fs/fs.h"
 #include "gfx/imageLoad.h"
 #include "gfx/pixelTables.h"
+#include "gfx/windows.h"
 #include "gfx/workers.h"
 #include "host/hostLocal.h"
 #include "persist/userConfig.h"
@@ -213,7 +214,8 @@ int startEngine() {
     // 28. the frame thread: started by the main loop after its first event pump
 
     // 29. display switch settle time (windows; not yet)
-    // 30. game timers (windows) and save data slots (save data): not yet
+    // 30. game timers; save data slots (save data): not yet
+    gfx::startGameTimers(platform::nowMs(e.platform.clock));
     // 31. GPU renderer: not on this platform
     return 0;
 }

@@ -1,6 +1,7 @@
 // Window 0's life: creation, the activation and system-menu commands, requests from a second
 // instance, closing and the quit that ends the main loop.
 #include "core/errors.h"
+#include "gfx/windows.h"
 #include "host/hostLocal.h"
 
 namespace host {
@@ -11,6 +12,7 @@ namespace {
 void onActivate(void*, int index, bool active) { handleActivate(index, active); }
 void onSystemCommand(void*, int index, platform::SystemCommand command) { handleSystemCommand(index, command); }
 void onQuit(void*) { engine().host.quitPosted = true; }
+void onResized(void*, int index, int width, int height) { gfx::onWindowResized(index, width, height); }
 
 // The close command of a window menu, by the window's close mode.
 void handleCloseCommand(int index) {
@@ -43,17 +45,21 @@ void handleCloseCommand(int index) {
 int createMainWindow() {
     Engine& e = engine();
     HostState& h = e.host;
-    platform::WindowDesc desc;
-    desc.width = h.displayWidth;
-    desc.height = h.displayHeight;
-    desc.titleUtf8 = core::gameTextToUtf8(h.windows[0].caption);
-    desc.className = h.instanceName;
-    desc.visible = false;
-    if (platform::createWindow(e.platform, 0, desc) < 0) {
+    // the frame settings of the runtime configuration
+    h.display.windowFrame = e.scripts.config.borderlessPopup ? 0 : 1;
+    h.display.windowResizable = e.scripts.config.resizableFrame;
+    if (gfx::openEngineWindow(0, false) < 0) {
         platform::messageBox(e.platform, "Error No.0001", "ウィンドウが生成できませんでした。", platform::Buttons::OK);
         return -1;
     }
     h.windows[0].active = 1;
+    // the display state: monitor, depth, target = display size, the scaled buffer
+    gfx::refreshMonitor();
+    h.display.colourDepth = h.screen.bitsPerPixel > 0 ? h.screen.bitsPerPixel : 32;
+    h.display.targetWidth = h.displayWidth;
+    h.display.targetHeight = h.displayHeight;
+    if (gfx::reallocScaledBuffer(h.displayWidth, h.displayHeight) < 0) return -1;
+    if (h.display.startFullscreen) gfx::setScreenMode(1);
     return 0;
 }
 
@@ -85,9 +91,11 @@ void handleSystemCommand(int index, platform::SystemCommand command) {
             h.maximizeRequest = static_cast<uint8_t>(index + 1);
             platform::showWindow(e.platform, index,
                                  w.maximizable ? platform::ShowCommand::MAXIMIZE : platform::ShowCommand::RESTORE);
+            if (index == 0) gfx::onMaximiseChanged(w.maximizable != 0);
             break;
         case platform::SystemCommand::RESTORE:
-            break;   // the windows subsystem restores its display mode
+            if (index == 0) gfx::onMaximiseChanged(false);   // the sizes before maximising come back
+            break;
         case platform::SystemCommand::SCREENSAVE:
             break;   // refused unless the windows subsystem allows it
         case platform::SystemCommand::RESTORE_DEFAULT_SIZE:
@@ -127,6 +135,7 @@ int pumpWindowEvents() {
     sink.activate = onActivate;
     sink.systemCommand = onSystemCommand;
     sink.quit = onQuit;
+    sink.resized = onResized;
     if (platform::pumpEvents(e.platform, sink) != 0) h.quitPosted = true;
     while (int request = platform::pollRemoteRequest(h.instanceLock)) {
         if (request < 0) break;

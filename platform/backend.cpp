@@ -1,5 +1,6 @@
 // Backend choice and dispatch: the bootstrap list, the checks every window routine makes before
 // it calls its backend, and the default stubs for entries a backend leaves out.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/platformLocal.h"
@@ -128,6 +129,127 @@ ScreenInfo screenInfo(Context& ctx) {
     if (ctx.backend && ctx.backend->screenInfo) return ctx.backend->screenInfo(ctx);
     return ScreenInfo{1920, 1080, 32, 60};      // what a headless run sees
 }
+
+// A window routine of the placement group: the backend's entry when the window exists.
+#define WINDOW_ENTRY(entry) \
+    const Backend* b = windowBackend(ctx, windowIndex); \
+    bool usable = b && b->entry && windowExists(ctx, windowIndex)
+
+namespace {
+
+// Clips `r` to 0..width x 0..height; false when nothing is left.
+bool clipRect(Rect& r, int width, int height) {
+    int64_t x0 = std::max<int64_t>(r.x, 0), y0 = std::max<int64_t>(r.y, 0);
+    int64_t x1 = std::min<int64_t>(static_cast<int64_t>(r.x) + r.width, width);
+    int64_t y1 = std::min<int64_t>(static_cast<int64_t>(r.y) + r.height, height);
+    if (x1 <= x0 || y1 <= y0) return false;
+    r = Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+    return true;
+}
+
+}  // namespace
+
+int presentFrameAt(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes,
+                   const PresentPlacement& placement) {
+    WINDOW_ENTRY(presentFrameAt);
+    if (!usable) return -1;
+    if (!bgra || width <= 0 || height <= 0 || width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) return -1;
+    if (static_cast<int64_t>(pitchBytes) < static_cast<int64_t>(width) * 4) return -1;
+    const Rect& d = placement.dest;
+    if (d.width <= 0 || d.height <= 0 || d.width > MAX_FRAME_SIDE || d.height > MAX_FRAME_SIDE) return -1;
+    if (d.x < -MAX_FRAME_SIDE || d.x > MAX_FRAME_SIDE || d.y < -MAX_FRAME_SIDE || d.y > MAX_FRAME_SIDE) return -1;
+    PresentPlacement p = placement;
+    if (!clipRect(p.source, width, height)) p.source = Rect{0, 0, 0, 0};   // nothing changed: draw again
+    return b->presentFrameAt(ctx, windowIndex, bgra, width, height, pitchBytes, p) < 0 ? -1 : 0;
+}
+
+void setWindowClientSize(Context& ctx, int windowIndex, int width, int height) {
+    WINDOW_ENTRY(setWindowClientSize);
+    if (!usable || width <= 0 || height <= 0 || width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) return;
+    b->setWindowClientSize(ctx, windowIndex, width, height);
+}
+
+void setWindowPosition(Context& ctx, int windowIndex, int x, int y) {
+    WINDOW_ENTRY(setWindowPosition);
+    if (usable) b->setWindowPosition(ctx, windowIndex, x, y);
+}
+
+void windowPosition(Context& ctx, int windowIndex, int& x, int& y) {
+    x = y = 0;
+    WINDOW_ENTRY(windowPosition);
+    if (usable) b->windowPosition(ctx, windowIndex, x, y);
+}
+
+void setWindowStyle(Context& ctx, int windowIndex, const WindowStyle& style) {
+    WINDOW_ENTRY(setWindowStyle);
+    if (usable) b->setWindowStyle(ctx, windowIndex, style);
+}
+
+WindowStyle windowStyle(Context& ctx, int windowIndex) {
+    WINDOW_ENTRY(windowStyle);
+    return usable ? b->windowStyle(ctx, windowIndex) : WindowStyle();
+}
+
+void setWindowOpacity(Context& ctx, int windowIndex, uint8_t alpha) {
+    WINDOW_ENTRY(setWindowOpacity);
+    if (usable) b->setWindowOpacity(ctx, windowIndex, alpha);
+}
+
+uint8_t windowOpacity(Context& ctx, int windowIndex) {
+    WINDOW_ENTRY(windowOpacity);
+    return usable ? b->windowOpacity(ctx, windowIndex) : 255;
+}
+
+int setScreenMode(Context& ctx, int windowIndex, ScreenMode mode, int width, int height) {
+    WINDOW_ENTRY(setScreenMode);
+    if (!usable) return -1;
+    if (mode == ScreenMode::MODE_FULLSCREEN && (width <= 0 || height <= 0 || width > MAX_FRAME_SIDE ||
+                                                height > MAX_FRAME_SIDE))
+        return -1;
+    return b->setScreenMode(ctx, windowIndex, mode, width, height) < 0 ? -1 : 0;
+}
+
+ScreenMode screenMode(Context& ctx, int windowIndex) {
+    WINDOW_ENTRY(screenMode);
+    return usable ? b->screenMode(ctx, windowIndex) : ScreenMode::WINDOWED;
+}
+
+Rect monitorRect(Context& ctx, int windowIndex) {
+    const Backend* b = windowBackend(ctx, windowIndex);
+    if (b && b->monitorRect) return b->monitorRect(ctx, windowIndex);
+    ScreenInfo s = screenInfo(ctx);
+    return Rect{0, 0, s.width, s.height};
+}
+
+std::vector<DisplayMode> displayModes(Context& ctx, int windowIndex) {
+    const Backend* b = windowBackend(ctx, windowIndex);
+    if (b && b->displayModes) return b->displayModes(ctx, windowIndex);
+    return {};
+}
+
+int flashWindow(Context& ctx, int windowIndex, int count) {
+    WINDOW_ENTRY(flashWindow);
+    return usable ? b->flashWindow(ctx, windowIndex, count) : -1;
+}
+
+int setWindowShape(Context& ctx, int windowIndex, const uint8_t* mask, int width, int height) {
+    WINDOW_ENTRY(setWindowShape);
+    if (!usable) return -1;
+    if (mask && (width <= 0 || height <= 0 || width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE)) return -1;
+    return b->setWindowShape(ctx, windowIndex, mask, width, height) < 0 ? -1 : 0;
+}
+
+bool windowShaped(Context& ctx, int windowIndex) {
+    WINDOW_ENTRY(windowShaped);
+    return usable && b->windowShaped(ctx, windowIndex);
+}
+
+float windowPixelScale(Context& ctx, int windowIndex) {
+    WINDOW_ENTRY(windowPixelScale);
+    return usable ? b->windowPixelScale(ctx, windowIndex) : 1.0f;
+}
+
+#undef WINDOW_ENTRY
 
 int messageBox(Context& ctx, const std::string& caption, const std::string& text, Buttons buttons) {
     if (ctx.backend && ctx.backend->messageBox) return ctx.backend->messageBox(ctx, caption, text, buttons);

@@ -123,12 +123,47 @@ LocalTime localTime(const Clock& clock);
 // Windows, events and presentation. The engine addresses windows by its own index 0..3.
 enum class ShowCommand { SHOW, HIDE, MINIMIZE, MAXIMIZE, RESTORE, FOREGROUND };
 
+// How a window is framed. SDL expresses these; the rest of a desktop's styles are left out.
+struct WindowStyle {
+    bool frame = true;                      // caption and border; false: a borderless popup
+    bool resizable = false;                 // a sizing frame
+    bool topmost = false;                   // stays above normal windows
+    bool maximizeBox = true;                // the window manager may maximise it
+};
+
+constexpr int CENTRED = -0x7FFF;            // WindowDesc position: centred on the desktop
+
 struct WindowDesc {
-    int width = 0, height = 0;              // client size in pixels
+    int width = 0, height = 0;              // client size in pixels (logical: high-DPI scaling is the backend's)
+    int x = CENTRED, y = CENTRED;           // client area's top-left corner on the desktop
     std::string titleUtf8;
     std::string className;                  // kept for messages; not shown
     bool resizable = false;
     bool visible = false;
+    WindowStyle style;                      // style.resizable is or-ed with resizable
+    uint8_t alpha = 255;                    // window opacity 0..255
+};
+
+// A rectangle on the desktop or in a client area.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// One mode a display offers.
+struct DisplayMode {
+    int width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;
+};
+
+// Screen modes of a window: a window, the desktop's size without changing the display's mode, or
+// a real mode change to width x height.
+enum class ScreenMode { WINDOWED, DESKTOP_FULLSCREEN, MODE_FULLSCREEN };
+
+// Where a presented frame goes: `source` is the part of the frame that changed since the last
+// present of a frame of the same size (the rest of the window's copy is kept); `dest` is where the
+// whole frame is shown in the client area (scaled to it); the client area outside `dest` is black.
+struct PresentPlacement {
+    Rect source;
+    Rect dest;
 };
 
 enum class SystemCommand { CLOSE, MINIMIZE, MAXIMIZE, RESTORE, SCREENSAVE, RESTORE_DEFAULT_SIZE };
@@ -139,6 +174,7 @@ struct EventSink {
     void (*activate)(void* user, int windowIndex, bool active) = nullptr;
     void (*systemCommand)(void* user, int windowIndex, SystemCommand command) = nullptr;
     void (*quit)(void* user) = nullptr;                          // the session asks the program to end
+    void (*resized)(void* user, int windowIndex, int width, int height) = nullptr;   // new client size
 };
 
 struct ScreenInfo {
@@ -148,6 +184,7 @@ struct ScreenInfo {
 // What a window looks like now (headless: as the engine and the scripted events left it).
 struct WindowState {
     bool visible = false, minimized = false, maximized = false;
+    int flashCount = 0;                     // headless: attention requests so far
     std::string titleUtf8;
 };
 
@@ -198,6 +235,34 @@ int pumpEvents(Context& ctx, const EventSink& sink);             // handles pend
                                                                  // (docs/headless-input.md); sdl: minimise, maximise and
                                                                  // restore arrive after the window manager made them
 ScreenInfo screenInfo(Context& ctx);                             // headless: 1920 x 1080, 32 bits, 60 Hz
+
+// Window placement, styles and display modes. Each is a no-op (or false / -1) for a window that
+// does not exist; headless keeps the same numbers a window manager would report.
+int presentFrameAt(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes,
+                   const PresentPlacement& placement);           // as presentFrame, with the placement (clipped to
+                                                                 // the frame and the client area); 0 or -1
+void setWindowClientSize(Context& ctx, int windowIndex, int width, int height);   // 1..MAX_FRAME_SIDE each
+void setWindowPosition(Context& ctx, int windowIndex, int x, int y);   // client top-left; CENTRED centres that axis
+void windowPosition(Context& ctx, int windowIndex, int& x, int& y);    // 0, 0 when it does not exist
+void setWindowStyle(Context& ctx, int windowIndex, const WindowStyle& style);
+WindowStyle windowStyle(Context& ctx, int windowIndex);
+void setWindowOpacity(Context& ctx, int windowIndex, uint8_t alpha);  // 255 opaque
+uint8_t windowOpacity(Context& ctx, int windowIndex);                 // 255 when unknown
+int setScreenMode(Context& ctx, int windowIndex, ScreenMode mode, int width, int height);
+                                                                 // width and height: MODE_FULLSCREEN's mode; 0 or -1
+                                                                 // (the window stays as it was)
+ScreenMode screenMode(Context& ctx, int windowIndex);
+Rect monitorRect(Context& ctx, int windowIndex);                 // the monitor nearest the window's centre
+                                                                 // (headless: 0, 0, 1920 x 1080)
+std::vector<DisplayMode> displayModes(Context& ctx, int windowIndex);   // that monitor's modes (headless: four
+                                                                 // 16:9 and 4:3 modes up to 1920 x 1080)
+int flashWindow(Context& ctx, int windowIndex, int count);       // asks for attention; 0 or -1
+int setWindowShape(Context& ctx, int windowIndex, const uint8_t* mask, int width, int height);
+                                                                 // mask: one byte per pixel, nonzero = inside; null
+                                                                 // removes the shape; -1 where the driver cannot
+                                                                 // shape (headless keeps it)
+bool windowShaped(Context& ctx, int windowIndex);
+float windowPixelScale(Context& ctx, int windowIndex);           // drawable pixels per logical pixel (high-DPI)
 
 // Message boxes: captions and texts in UTF-8. Headless prints "zethra: message: caption: text"
 // with the answer to stderr and answers from ctx.answers.

@@ -35,6 +35,24 @@ struct Backend {
     ScreenInfo (*screenInfo)(Context& ctx);
     int (*messageBox)(Context& ctx, const std::string& caption, const std::string& text, Buttons buttons);
     int (*errorDialog)(Context& ctx, const std::string& title, const std::string& text, bool editEnabled);
+    // placement, styles and display modes (the window exists; sizes checked)
+    int (*presentFrameAt)(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes,
+                          const PresentPlacement& placement);    // placement clipped to the frame
+    void (*setWindowClientSize)(Context& ctx, int windowIndex, int width, int height);
+    void (*setWindowPosition)(Context& ctx, int windowIndex, int x, int y);
+    void (*windowPosition)(Context& ctx, int windowIndex, int& x, int& y);
+    void (*setWindowStyle)(Context& ctx, int windowIndex, const WindowStyle& style);
+    WindowStyle (*windowStyle)(Context& ctx, int windowIndex);
+    void (*setWindowOpacity)(Context& ctx, int windowIndex, uint8_t alpha);
+    uint8_t (*windowOpacity)(Context& ctx, int windowIndex);
+    int (*setScreenMode)(Context& ctx, int windowIndex, ScreenMode mode, int width, int height);
+    ScreenMode (*screenMode)(Context& ctx, int windowIndex);
+    Rect (*monitorRect)(Context& ctx, int windowIndex);
+    std::vector<DisplayMode> (*displayModes)(Context& ctx, int windowIndex);
+    int (*flashWindow)(Context& ctx, int windowIndex, int count);
+    int (*setWindowShape)(Context& ctx, int windowIndex, const uint8_t* mask, int width, int height);
+    bool (*windowShaped)(Context& ctx, int windowIndex);
+    float (*windowPixelScale)(Context& ctx, int windowIndex);
 };
 
 extern const Backend sdlBackend;            // sdl/sdlBackend.cpp
@@ -52,7 +70,7 @@ int printedErrorDialog(Context& ctx, const std::string& title, const std::string
 // ---------------------------------------------------------------------------------------------
 // Scripted input of headless runs (headless/inputScript.cpp): one event per line,
 // "FRAME EVENT [ARGUMENT...] [WINDOW]"; each event's argument count comes from its table row.
-enum class InputKind : uint8_t { ACTIVATE, DEACTIVATE, CLOSE, MINIMIZE, MAXIMIZE, RESTORE, QUIT };
+enum class InputKind : uint8_t { ACTIVATE, DEACTIVATE, CLOSE, MINIMIZE, MAXIMIZE, RESTORE, QUIT, RESIZE };
 constexpr int MAX_INPUT_ARGS = 4;           // numbers an event may carry (keys, positions, buttons later)
 constexpr size_t MAX_INPUT_FILE_SIZE = 64u << 20;   // bytes of an input script
 

@@ -9,6 +9,7 @@ void registerScriptCommands(HandlerTable& handlers) {
     registerVariableCommands(handlers);
     registerRuntimeCommands(handlers);
     registerDevelopmentCommands(handlers);
+    registerWindowCommands(handlers);
 }
 
 }  // namespace script

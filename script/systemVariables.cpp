@@ -8,6 +8,7 @@
 
 #include "core/engine.h"
 #include "core/errors.h"
+#include "gfx/windows.h"
 #include "script/eval.h"
 #include "script/runtimeLocal.h"
 #include "script/variables.h"
@@ -103,7 +104,10 @@ int64_t readSystemInt(int number, int64_t index) {
     const CallFrame* call = nullptr;
     switch (number) {
     case 0: return localTimeField(index);
-    case 1: return index == 0 ? platform::nowMs(e.platform.clock) : 0;   // game timers: not kept yet
+    case 1:   // [0] the clock, [1]..[4] the game timers
+        if (index == 0) return platform::nowMs(e.platform.clock);
+        return index >= 1 && index <= 4 ? gfx::gameTimerElapsed(static_cast<int>(index - 1), platform::nowMs(e.platform.clock)) : 0;
+    case 111: return gfx::gameTimerElapsed(0, platform::nowMs(e.platform.clock));
     case 2: return e.host.osVersionCode;
     case 9: return e.host.gameFolderReadOnly;
     case 11: return e.scripts.config.developmentMode;
@@ -153,7 +157,7 @@ int64_t readSystemInt(int number, int64_t index) {
     if (number >= MOUSE_X_FIRST && number < MOUSE_X_FIRST + 5) return mouseOf(number, MOUSE_X_FIRST, true);
     if (number >= MOUSE_Y_FIRST && number < MOUSE_Y_FIRST + 5) return mouseOf(number, MOUSE_Y_FIRST, false);
     if (number >= KEY_MAP_FIRST && number <= KEY_MAP_LAST) return e.commands.keyVariableMap[number - KEY_MAP_FIRST];
-    return 0;                               // 3..7, 111, 113, the input tables, 546..999: no owner yet
+    return 0;                               // 3..7, 113, the input tables, 546..999: no owner yet
 }
 
 double readSystemReal(int number, int64_t index) {

@@ -25,6 +25,7 @@ constexpr EventShape EVENT_SHAPES[] = {
     {InputKind::MAXIMIZE, "maximize", 0},
     {InputKind::RESTORE, "restore", 0},
     {InputKind::QUIT, "quit", 0},
+    {InputKind::RESIZE, "resize", 2},
 };
 consteval bool shapesInKindOrder() {
     for (size_t i = 0; i < std::size(EVENT_SHAPES); i++)

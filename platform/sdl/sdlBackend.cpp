@@ -19,6 +19,10 @@ struct SdlWindow {
     int textureWidth = 0, textureHeight = 0;
     Uint32 id = 0;                          // SDL's window id, for events
     bool presented = false;                 // a frame has been shown
+    SDL_Rect dest{0, 0, 0, 0};              // where the frame is drawn, logical client coordinates (w 0: all)
+    WindowStyle style;
+    uint8_t alpha = 255;
+    ScreenMode mode = ScreenMode::WINDOWED;
 };
 
 struct SdlData : BackendData {
@@ -71,10 +75,13 @@ void sdlClose(Context& ctx) {
 int sdlCreateWindow(Context& ctx, int windowIndex, const WindowDesc& desc) {
     if (!onDisplayThread(ctx)) return -1;
     SdlWindow& w = dataOf(ctx).windows[windowIndex];
-    Uint32 flags = desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    w.window = SDL_CreateWindow(desc.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.width,
-                                desc.height, flags);
+    Uint32 flags = (desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (desc.resizable || desc.style.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (!desc.style.frame) flags |= SDL_WINDOW_BORDERLESS;
+    if (desc.style.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    int x = desc.x == CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.x;
+    int y = desc.y == CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.y;
+    w.window = SDL_CreateWindow(desc.titleUtf8.c_str(), x, y, desc.width, desc.height, flags);
     if (!w.window) return sdlFailure("cannot create a window");
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
     if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
@@ -84,6 +91,10 @@ int sdlCreateWindow(Context& ctx, int windowIndex, const WindowDesc& desc) {
         return rc;
     }
     w.id = SDL_GetWindowID(w.window);
+    w.style = desc.style;
+    w.style.resizable = desc.resizable || desc.style.resizable;
+    w.alpha = desc.alpha;
+    if (desc.alpha != 255) SDL_SetWindowOpacity(w.window, desc.alpha / 255.0f);
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     return 0;
 }
@@ -123,15 +134,33 @@ bool sdlWindowState(Context& ctx, int windowIndex, WindowState& out) {
     return true;
 }
 
-// Draws the texture over the whole client area (the engine letterboxes inside its own frame).
-void drawTexture(SdlWindow& w) {
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+// Drawable pixels per logical pixel: the game keeps its logical coordinates on high-DPI displays.
+float pixelScaleOf(SdlWindow& w) {
+    int logical = 0, logicalHeight = 0, drawable = 0, drawableHeight = 0;
+    SDL_GetWindowSize(w.window, &logical, &logicalHeight);
+    if (SDL_GetRendererOutputSize(w.renderer, &drawable, &drawableHeight) != 0 || logical <= 0) return 1.0f;
+    return static_cast<float>(drawable) / static_cast<float>(logical);
 }
 
-int sdlPresent(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes) {
+// Clears the client area to black and draws the texture at its destination (the whole client area
+// when none was given).
+void drawTexture(SdlWindow& w) {
+    SDL_RenderClear(w.renderer);
+    if (w.dest.w <= 0 || w.dest.h <= 0) {
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+        return;
+    }
+    float scale = pixelScaleOf(w);
+    SDL_Rect d{static_cast<int>(w.dest.x * scale), static_cast<int>(w.dest.y * scale),
+               static_cast<int>(w.dest.w * scale), static_cast<int>(w.dest.h * scale)};
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, &d);
+}
+
+int sdlPresentAt(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes,
+                 const PresentPlacement& placement) {
     if (!onDisplayThread(ctx)) return -1;
     SdlWindow& w = dataOf(ctx).windows[windowIndex];
+    SDL_Rect changed{placement.source.x, placement.source.y, placement.source.width, placement.source.height};
     if (!w.texture || w.textureWidth != width || w.textureHeight != height) {
         if (w.texture) SDL_DestroyTexture(w.texture);
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -142,12 +171,26 @@ int sdlPresent(Context& ctx, int windowIndex, const uint8_t* bgra, int width, in
         SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);   // the frame's alpha is not shown
         w.textureWidth = width;
         w.textureHeight = height;
+        changed = SDL_Rect{0, 0, width, height};
     }
-    if (SDL_UpdateTexture(w.texture, nullptr, bgra, pitchBytes) != 0) return sdlFailure("cannot update the frame texture");
+    if (changed.w > 0 && changed.h > 0) {
+        const uint8_t* first = bgra + static_cast<size_t>(pitchBytes) * static_cast<size_t>(changed.y) +
+                               static_cast<size_t>(changed.x) * 4;
+        if (SDL_UpdateTexture(w.texture, &changed, first, pitchBytes) != 0)
+            return sdlFailure("cannot update the frame texture");
+    }
+    w.dest = SDL_Rect{placement.dest.x, placement.dest.y, placement.dest.width, placement.dest.height};
     drawTexture(w);
     SDL_RenderPresent(w.renderer);
     w.presented = true;
     return 0;
+}
+
+int sdlPresent(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes) {
+    int clientWidth = 0, clientHeight = 0;
+    SDL_GetWindowSize(dataOf(ctx).windows[windowIndex].window, &clientWidth, &clientHeight);
+    PresentPlacement whole{Rect{0, 0, width, height}, Rect{0, 0, clientWidth, clientHeight}};
+    return sdlPresentAt(ctx, windowIndex, bgra, width, height, pitchBytes, whole);
 }
 
 bool sdlLastFrame(Context& ctx, int windowIndex, std::vector<uint8_t>& bgra, int& width, int& height) {
@@ -193,6 +236,9 @@ void handleWindowEvent(SdlData& d, const SDL_WindowEvent& e, const EventSink& si
     case SDL_WINDOWEVENT_MAXIMIZED: command(SystemCommand::MAXIMIZE); break;
     case SDL_WINDOWEVENT_RESTORED: command(SystemCommand::RESTORE); break;
     case SDL_WINDOWEVENT_CLOSE: command(SystemCommand::CLOSE); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (sink.resized) sink.resized(sink.user, i, e.data1, e.data2);
+        break;
     default: break;
     }
 }
@@ -223,6 +269,100 @@ ScreenInfo sdlScreen(Context&) {
     info.refreshRate = mode.refresh_rate > 0 ? mode.refresh_rate : 60;   // unknown rates count as 60 Hz
     return info;
 }
+
+void sdlSetClientSize(Context& ctx, int windowIndex, int width, int height) {
+    if (!onDisplayThread(ctx)) return;
+    SDL_SetWindowSize(dataOf(ctx).windows[windowIndex].window, width, height);
+}
+
+void sdlSetPosition(Context& ctx, int windowIndex, int x, int y) {
+    if (!onDisplayThread(ctx)) return;
+    SDL_SetWindowPosition(dataOf(ctx).windows[windowIndex].window,
+                          x == CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : x,
+                          y == CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : y);
+}
+
+void sdlPosition(Context& ctx, int windowIndex, int& x, int& y) {
+    SDL_GetWindowPosition(dataOf(ctx).windows[windowIndex].window, &x, &y);
+}
+
+void sdlSetStyle(Context& ctx, int windowIndex, const WindowStyle& style) {
+    if (!onDisplayThread(ctx)) return;
+    SdlWindow& w = dataOf(ctx).windows[windowIndex];
+    SDL_SetWindowBordered(w.window, style.frame ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(w.window, style.resizable ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowAlwaysOnTop(w.window, style.topmost ? SDL_TRUE : SDL_FALSE);
+    w.style = style;
+}
+
+WindowStyle sdlStyle(Context& ctx, int windowIndex) { return dataOf(ctx).windows[windowIndex].style; }
+
+void sdlSetOpacity(Context& ctx, int windowIndex, uint8_t alpha) {
+    if (!onDisplayThread(ctx)) return;
+    SdlWindow& w = dataOf(ctx).windows[windowIndex];
+    SDL_SetWindowOpacity(w.window, alpha / 255.0f);   // drivers without opacity keep the window opaque
+    w.alpha = alpha;
+}
+
+uint8_t sdlOpacity(Context& ctx, int windowIndex) { return dataOf(ctx).windows[windowIndex].alpha; }
+
+int sdlSetScreenMode(Context& ctx, int windowIndex, ScreenMode mode, int width, int height) {
+    if (!onDisplayThread(ctx)) return -1;
+    SdlWindow& w = dataOf(ctx).windows[windowIndex];
+    Uint32 flags = 0;
+    if (mode == ScreenMode::DESKTOP_FULLSCREEN) flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (mode == ScreenMode::MODE_FULLSCREEN) {
+        SDL_DisplayMode wanted{}, found{};
+        wanted.w = width;
+        wanted.h = height;
+        int display = SDL_GetWindowDisplayIndex(w.window);
+        if (display < 0 || !SDL_GetClosestDisplayMode(display, &wanted, &found) || found.w != width ||
+            found.h != height || SDL_SetWindowDisplayMode(w.window, &found) != 0)
+            return -1;
+        flags = SDL_WINDOW_FULLSCREEN;
+    }
+    if (SDL_SetWindowFullscreen(w.window, flags) != 0) return sdlFailure("cannot change the screen mode");
+    w.mode = mode;
+    return 0;
+}
+
+ScreenMode sdlScreenMode(Context& ctx, int windowIndex) { return dataOf(ctx).windows[windowIndex].mode; }
+
+Rect sdlMonitor(Context& ctx, int windowIndex) {
+    int display = SDL_GetWindowDisplayIndex(dataOf(ctx).windows[windowIndex].window);
+    SDL_Rect r{};
+    if (display < 0 || SDL_GetDisplayBounds(display, &r) != 0) {
+        ScreenInfo s = sdlScreen(ctx);
+        return Rect{0, 0, s.width, s.height};
+    }
+    return Rect{r.x, r.y, r.w, r.h};
+}
+
+std::vector<DisplayMode> sdlModes(Context& ctx, int windowIndex) {
+    std::vector<DisplayMode> out;
+    SDL_Window* window = dataOf(ctx).windows[windowIndex].window;
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (display < 0) display = 0;
+    int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count && i < 10000; i++) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(display, i, &m) != 0) break;
+        out.push_back(DisplayMode{m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)), m.refresh_rate});
+    }
+    return out;
+}
+
+int sdlFlash(Context& ctx, int windowIndex, int) {
+    if (!onDisplayThread(ctx)) return -1;
+    return SDL_FlashWindow(dataOf(ctx).windows[windowIndex].window, SDL_FLASH_BRIEFLY) == 0 ? 0 : -1;
+}
+
+// A shape needs a window made as a shaped one; the engine's windows are plain ones, so shaping is
+// refused here and the window stays rectangular.
+int sdlSetShape(Context&, int, const uint8_t*, int, int) { return -1; }
+bool sdlShaped(Context&, int) { return false; }
+
+float sdlPixelScale(Context& ctx, int windowIndex) { return pixelScaleOf(dataOf(ctx).windows[windowIndex]); }
 
 SDL_Window* parentWindow(Context& ctx) {
     SdlData& d = dataOf(ctx);
@@ -299,6 +439,22 @@ constinit const Backend sdlBackend = {
     sdlScreen,
     sdlMessageBox,
     sdlErrorDialog,
+    sdlPresentAt,
+    sdlSetClientSize,
+    sdlSetPosition,
+    sdlPosition,
+    sdlSetStyle,
+    sdlStyle,
+    sdlSetOpacity,
+    sdlOpacity,
+    sdlSetScreenMode,
+    sdlScreenMode,
+    sdlMonitor,
+    sdlModes,
+    sdlFlash,
+    sdlSetShape,
+    sdlShaped,
+    sdlPixelScale,
 };
 
 }  // namespace platform
