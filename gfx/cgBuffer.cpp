@@ -74,9 +74,12 @@ CgObject* cgPayload(core::ObjectNode* node) {
     return node && node->release == releaseCgPayload ? static_cast<CgObject*>(node->payload) : nullptr;
 }
 
+// A record shared by several nodes goes with the last of them.
 void releaseCgPayload(core::ObjectNode* node) {
     if (!node) return;
-    delete static_cast<CgObject*>(node->payload);
+    forgetCgNode(node);
+    CgObject* object = static_cast<CgObject*>(node->payload);
+    if (object && --object->shareCount == 0) delete object;
     node->payload = nullptr;
     node->release = nullptr;
 }

@@ -90,6 +90,8 @@ struct CgObject {
     uint8_t blendMode = 0;                  // 0..18 drawn; other values stored and drawn as 0
     uint8_t visible = 1;                    // 0 hides the layer
     uint64_t toneCacheFrame = 0;            // frame number at which toneCache was last made
+    uint32_t toneCacheTone = TONE_UNCHANGED;           // the tone toneCache was made with
+    uint32_t toneCacheSaturation = SATURATION_UNCHANGED;  // the saturation toneCache was made with
     uint8_t reuseBuffer = 0;                // scaling into this object keeps a larger existing buffer
     // stored for the GPU renderer and copied with the layer's attributes; software drawing ignores them
     int64_t scaleX = 10000, scaleY = 10000; // hundredths of a percent

@@ -9,9 +9,18 @@ namespace gfx {
 
 struct PixelTables;                         // built once at start-up (pixelTables.h)
 
+// What the compositor did since the counters were last cleared (benchmarks and tests read them).
+struct ComposeCounters {
+    uint64_t layersDrawn = 0;               // layer draws (one per layer and dirty area)
+    uint64_t rowsDrawn = 0;                 // rows handed to the row routines
+    uint64_t rowsCleared = 0;               // target rows cleared because nothing covered the area
+    uint64_t toneConversions = 0;           // tone or saturation caches made
+};
+
 struct GfxState {
     const PixelTables* tables = nullptr;    // the process-wide tables, null until built
     PixelWorkerPool workers;
+    ComposeCounters compose;
 };
 
 }  // namespace gfx

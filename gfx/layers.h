@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "gfx/cgBuffer.h"
 
@@ -43,5 +44,15 @@ int composeLayerSetInto(core::ObjectNode* node);
 // End of a frame: for every layer set and window root, the dirty counts move on and the dirty and
 // present rectangles and the changed flag are cleared.
 void resetFrameDirtyState();
+
+// ---- layers made from code (benchmarks, tests) and the end of nodes
+// Creates (or reuses) the plain layer at the full path `path` (such as "W0/bg") with order
+// `priority` and a zero-filled width × height image without alpha, and marks its area dirty. The
+// caller fills `pixels` (it is basePixels) and sets hasAlpha. Null after a report.
+CgObject* createLayer(std::string_view path, int64_t priority, int32_t width = 1, int32_t height = 1);
+// Clears every engine field that points at `node` (window roots); called for every CG node as it
+// is released, so no pointer outlives its node. Subsystems that keep CG node pointers add their
+// fields here.
+void forgetCgNode(core::ObjectNode* node);
 
 }  // namespace gfx

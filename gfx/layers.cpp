@@ -1,0 +1,490 @@
+// The software compositor: dirty-area bookkeeping, z-order, the per-window composition from the
+// front-most covering layer backwards, masks, the per-frame tone and saturation caches, flattening
+// a layer set into its own buffer, and the end-of-frame reset.
+//
+// Coordinates are 64-bit. Dirty areas are carried with saturating sums, so a layer at a huge
+// position marks at most the edge of its parent; the drawing side computes every layer rectangle
+// with checked sums, and a layer whose rectangle cannot be represented is simply not drawn.
+#include "gfx/layers.h"
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/objectTree.h"
+#include "gfx/drawRows.h"
+#include "gfx/gfx.h"
+#include "gfx/imageLoad.h"
+#include "gfx/pixelOps.h"
+#include "gfx/pixelTables.h"
+#include "gfx/workers.h"
+
+namespace gfx {
+
+namespace {
+
+constexpr int ERROR_MASK_SIZE = 100310;     // mask object of another size than its layer
+constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
+constexpr int64_t I64_MIN = std::numeric_limits<int64_t>::min();
+
+// ---- rectangle arithmetic
+
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t r;
+    if (!__builtin_add_overflow(a, b, &r)) return r;
+    return b > 0 ? I64_MAX : I64_MIN;
+}
+
+// The rectangle of a w × h image at (x, y), with saturating sums (for dirty areas).
+LayerRect saturatedRect(int64_t x, int64_t y, int64_t w, int64_t h) {
+    LayerRect r;
+    r.x0 = x;
+    r.y0 = y;
+    r.x1 = saturatingAdd(x, w - 1);
+    r.y1 = saturatingAdd(y, h - 1);
+    return r;
+}
+
+LayerRect offsetSaturated(const LayerRect& r, int64_t dx, int64_t dy) {
+    return {saturatingAdd(r.x0, dx), saturatingAdd(r.y0, dy), saturatingAdd(r.x1, dx), saturatingAdd(r.y1, dy)};
+}
+
+// The rectangle of a w × h image at (x, y) offset by (ox, oy); false when a sum overflows.
+bool checkedRect(int64_t ox, int64_t oy, int64_t x, int64_t y, int64_t w, int64_t h, LayerRect& out) {
+    int64_t x0, y0, x1, y1;
+    if (__builtin_add_overflow(ox, x, &x0) || __builtin_add_overflow(oy, y, &y0)) return false;
+    if (__builtin_add_overflow(x0, w - 1, &x1) || __builtin_add_overflow(y0, h - 1, &y1)) return false;
+    out = {x0, y0, x1, y1};
+    return true;
+}
+
+LayerRect intersect(const LayerRect& a, const LayerRect& b) {
+    LayerRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    if (r.empty()) return LayerRect{};
+    return r;
+}
+
+void mergeInto(LayerRect& into, const LayerRect& r) {
+    if (r.empty()) return;
+    into.x0 = std::min(into.x0, r.x0);
+    into.y0 = std::min(into.y0, r.y0);
+    into.x1 = std::max(into.x1, r.x1);
+    into.y1 = std::max(into.y1, r.y1);
+}
+
+bool covers(const LayerRect& outer, const LayerRect& inner) {
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1;
+}
+
+bool hasSize(const CgObject* r) { return r && r->width > 0 && r->height > 0; }
+
+// A node drawn through its children: a layer set, or a group of the tree without a record.
+bool isSetNode(core::ObjectNode* node, const CgObject* r) { return r ? r->isLayerSet != 0 : node->isGroup != 0; }
+
+// A set that is hidden or fully transparent is skipped with everything it holds.
+bool setShown(const CgObject* r) { return !r || (r->visible && r->opacity > 0); }
+
+// A plain layer that the software compositor draws at all.
+bool plainDrawable(const CgObject& r) {
+    if (!r.visible || r.opacity <= 0 || r.contentKind != CONTENT_IMAGE) return false;
+    if (!r.maskLayerName.empty() && r.maskProgress <= 0) return false;
+    return r.width > 0 && r.height > 0;
+}
+
+// ---- dirty areas
+
+// Carries `r` (in the coordinates of `parent`'s children) up through `parent` and every enclosing
+// set: each set with a size clips it and adds it to its dirty rectangle; a 0 × 0 group passes it
+// on. Each level then offsets it by its own position.
+void carryUp(core::ObjectNode* parent, LayerRect r) {
+    for (core::ObjectNode* p = parent; p && p->parent && !r.empty(); p = p->parent) {
+        CgObject* pr = cgPayload(p);
+        if (!pr) continue;                  // a group without a record: no offset, no buffer
+        if (hasSize(pr)) {
+            r = intersect(r, LayerRect{0, 0, pr->width - 1, pr->height - 1});
+            if (r.empty()) return;
+            addDirtyRect(*pr, r);
+        }
+        r = offsetSaturated(r, pr->x, pr->y);
+    }
+}
+
+// The bounding box of every drawable descendant of `set`, offset by (ox, oy).
+void collectChildAreas(core::ObjectNode* set, int64_t ox, int64_t oy, LayerRect& into) {
+    for (core::ObjectNode* c = set->firstChild; c; c = c->nextSibling) {
+        CgObject* cr = cgPayload(c);
+        if (isSetNode(c, cr)) {
+            if (!setShown(cr)) continue;
+            int64_t nx = cr ? saturatingAdd(ox, cr->x) : ox, ny = cr ? saturatingAdd(oy, cr->y) : oy;
+            collectChildAreas(c, nx, ny, into);
+            continue;
+        }
+        if (!cr || !plainDrawable(*cr)) continue;
+        mergeInto(into, saturatedRect(saturatingAdd(ox, cr->x), saturatingAdd(oy, cr->y), cr->width, cr->height));
+    }
+}
+
+// ---- composition
+
+struct Target {
+    uint32_t* pixels = nullptr;
+    int64_t width = 0, height = 0;
+};
+
+struct ComposeRun {
+    Target target;
+    uint64_t frame = 0;
+    const PixelTables* tables = nullptr;
+    PixelWorkerPool* pool = nullptr;
+    ComposeCounters* counters = nullptr;
+    bool flatten = false;                   // nested sets are composed into their own buffers first
+};
+
+ComposeCounters& counters() {
+    static ComposeCounters spare;           // without an engine (never in a game)
+    return core::hasEngine() ? core::engine().gfx.compose : spare;
+}
+
+// The full path of a node for messages ("W0/bg").
+std::string nodePath(core::ObjectNode* node) {
+    std::string path;
+    for (core::ObjectNode* n = node; n && n->parent; n = n->parent) path = n->name + (path.empty() ? "" : "/" + path);
+    return path;
+}
+
+// The record named by a layer's mask name, or null when there is none.
+CgObject* findMask(const std::string& name, core::ObjectNode** maskNode) {
+    if (!core::hasEngine()) return nullptr;
+    core::Engine& e = core::engine();
+    std::string path;
+    int kind = core::resolveObjectPath(path, name, e.trees.prefixes[core::CG_TREE], true);
+    if (kind < 0) return nullptr;
+    core::ObjectNode* node = core::findObject(e.trees.roots[core::CG_TREE], path, kind == 1 ? core::FIND_GROUP : core::FIND_LEAF);
+    CgObject* r = cgPayload(node);
+    if (!r || !r->pixels) return nullptr;
+    *maskNode = node;
+    return r;
+}
+
+// Points `pixels` at the image to draw: the base image, or the tone and saturation copy made once
+// per frame for the record's current tone and saturation (a second draw in the same frame with the
+// same values reuses it). 0, or -1 after an allocation report.
+int prepareTone(CgObject& r, const ComposeRun& run) {
+    bool tone = r.tone != TONE_UNCHANGED, saturation = r.saturation != SATURATION_UNCHANGED;
+    if (!tone && !saturation) {
+        r.pixels = r.basePixels.data();
+        return 0;
+    }
+    if (r.toneCacheFrame == run.frame && r.toneCache.data() && r.pixels == r.toneCache.data() &&
+        r.toneCacheTone == r.tone && r.toneCacheSaturation == r.saturation)
+        return 0;
+    uint64_t count = static_cast<uint64_t>(r.width) * static_cast<uint64_t>(r.height);
+    if (r.toneCache.wordCount < count || !r.toneCache.data()) {
+        r.pixels = r.basePixels.data();
+        if (allocateCgPixels(r.toneCache, r.width, r.height, nullptr) < 0) return -1;
+    }
+    if (tone)
+        applyTone(r.basePixels.data(), r.toneCache.data(), count, r.tone);
+    else
+        std::memcpy(r.toneCache.data(), r.basePixels.data(), count * 4);
+    if (saturation) applySaturation(r.toneCache.data(), r.toneCache.data(), count, static_cast<int>(r.saturation));
+    r.pixels = r.toneCache.data();
+    r.toneCacheFrame = run.frame;
+    r.toneCacheTone = r.tone;
+    r.toneCacheSaturation = r.saturation;
+    run.counters->toneConversions++;
+    return 0;
+}
+
+// Draws the plain layer `node` (record r) at offset (ox, oy) over the dirty area D of the target.
+// 0, or -1 after a report (mask size, memory): the composition ends.
+int drawLayer(ComposeRun& run, core::ObjectNode* node, CgObject& r, const LayerRect& D, int64_t ox, int64_t oy) {
+    if (!plainDrawable(r) || !r.basePixels.data()) return 0;
+    LayerRect area;
+    if (!checkedRect(ox, oy, r.x, r.y, r.width, r.height, area)) return 0;   // unrepresentable: not drawn
+    LayerRect drawn = intersect(intersect(area, D), LayerRect{0, 0, run.target.width - 1, run.target.height - 1});
+    if (drawn.empty()) return 0;
+
+    core::ObjectNode* maskNode = nullptr;
+    CgObject* mask = r.maskLayerName.empty() ? nullptr : findMask(r.maskLayerName, &maskNode);
+    if (prepareTone(r, run) < 0) return -1;
+
+    RowKind kind;
+    if (r.hasAlpha)
+        kind = mask && r.maskProgress < 256 ? ROW_MASKED_ALPHA : ROW_ALPHA;
+    else
+        kind = !mask || r.maskProgress > 255 ? ROW_OPAQUE : ROW_MASKED;
+    int32_t weights[MASK_WEIGHT_COUNT];
+    RowParams params;
+    params.tables = run.tables;
+    params.opacity = r.opacity;
+    if (kind == ROW_MASKED || kind == ROW_MASKED_ALPHA) {
+        if (mask->width != r.width || mask->height != r.height)
+            return core::reportError(ERROR_MASK_SIZE, 0, nodePath(node), r.width, r.height, nodePath(maskNode),
+                                     mask->width, mask->height);
+        maskWeights(weights, r.opacity, r.maskProgress, r.maskSoftness);
+        params.weights = weights;
+    } else {
+        mask = nullptr;
+    }
+    int mode = r.blendMode < BLEND_MODE_COUNT ? static_cast<int>(r.blendMode) : static_cast<int>(BLEND_NORMAL);
+    RowRoutine routine = rowRoutine(*run.tables, kind, mode, r.opacity);
+
+    const int64_t width = r.width;
+    const int64_t sx = drawn.x0 - area.x0, sy = drawn.y0 - area.y0;
+    const int count = static_cast<int>(drawn.x1 - drawn.x0 + 1);
+    const int rows = static_cast<int>(drawn.y1 - drawn.y0 + 1);
+    uint32_t* dst0 = run.target.pixels + drawn.y0 * run.target.width + drawn.x0;
+    const uint32_t* src0 = r.pixels + sy * width + sx;
+    const uint32_t* mask0 = mask ? mask->pixels + sy * width + sx : nullptr;
+    const int64_t dstStride = run.target.width;
+    static constexpr int JOBS[ROW_KIND_COUNT] = {JOB_DRAW_OPAQUE, JOB_DRAW_ALPHA, JOB_DRAW_MASKED, JOB_DRAW_MASKED_ALPHA};
+    auto job = [&](int, int first, int end) {
+        for (int64_t i = first; i < end; i++)
+            routine(dst0 + i * dstStride, src0 + i * width, mask0 ? mask0 + i * width : nullptr, count, params);
+    };
+    if (run.pool)
+        runOnWorkers(*run.pool, JOBS[kind], rows, job);
+    else
+        job(0, 0, rows);
+    run.counters->layersDrawn++;
+    run.counters->rowsDrawn += static_cast<uint64_t>(rows);
+    return 0;
+}
+
+// Whether child c (record r) is the opaque plain layer that covers D by itself.
+bool occludes(core::ObjectNode* c, const CgObject* r, const LayerRect& D, int64_t ox, int64_t oy) {
+    if (!r || isSetNode(c, r) || !plainDrawable(*r) || !r->basePixels.data()) return false;
+    if (r->blendMode != BLEND_NORMAL || r->opacity != OPACITY_FULL || r->hasAlpha) return false;
+    if (!r->maskLayerName.empty() && r->maskProgress != 256) return false;
+    LayerRect area;
+    return checkedRect(ox, oy, r->x, r->y, r->width, r->height, area) && covers(area, D);
+}
+
+int composeChildren(ComposeRun& run, core::ObjectNode* node, const CgObject* rec, const LayerRect& D, int64_t ox,
+                    int64_t oy, int depth);
+
+// A layer set child: composed into the target through its children, or (flattening) composed
+// into its own buffer and drawn like a plain layer.
+int composeSetChild(ComposeRun& run, core::ObjectNode* c, CgObject* cr, const LayerRect& D, int64_t ox, int64_t oy,
+                    int depth) {
+    if (!setShown(cr)) return 0;
+    int64_t nx = ox, ny = oy;
+    if (cr && (__builtin_add_overflow(ox, cr->x, &nx) || __builtin_add_overflow(oy, cr->y, &ny))) return 0;
+    if (!hasSize(cr)) return composeChildren(run, c, cr, D, nx, ny, depth + 1);   // a pure group
+    if (run.flatten) {
+        if (composeLayerSetInto(c) < 0) return -1;
+        return drawLayer(run, c, *cr, D, ox, oy);
+    }
+    LayerRect area;
+    if (!checkedRect(nx, ny, 0, 0, cr->width, cr->height, area)) return 0;
+    LayerRect inner = intersect(D, area);
+    if (inner.empty()) return 0;
+    return composeChildren(run, c, cr, inner, nx, ny, depth + 1);
+}
+
+// The compositor on one node: its children over D (target coordinates) with offset (ox, oy).
+int composeChildren(ComposeRun& run, core::ObjectNode* node, const CgObject* rec, const LayerRect& D, int64_t ox,
+                    int64_t oy, int depth) {
+    core::ObjectNode* start = node->firstChild;
+    if (hasSize(rec)) {
+        core::ObjectNode* occluder = nullptr;
+        for (core::ObjectNode* c = node->lastChild; c && !occluder; c = c->prevSibling)
+            if (occludes(c, cgPayload(c), D, ox, oy)) occluder = c;
+        if (occluder) {
+            start = occluder;
+        } else if (depth == 0) {
+            const int64_t count = D.x1 - D.x0 + 1;
+            for (int64_t y = D.y0; y <= D.y1; y++)
+                std::memset(run.target.pixels + y * run.target.width + D.x0, 0, static_cast<size_t>(count) * 4);
+            run.counters->rowsCleared += static_cast<uint64_t>(D.y1 - D.y0 + 1);
+        }
+    }
+    for (core::ObjectNode* c = start; c; c = c->nextSibling) {
+        CgObject* cr = cgPayload(c);
+        int result = isSetNode(c, cr) ? composeSetChild(run, c, cr, D, ox, oy, depth)
+                                      : (cr ? drawLayer(run, c, *cr, D, ox, oy) : 0);
+        if (result < 0) return -1;
+    }
+    return 0;
+}
+
+ComposeRun makeRun(CgObject& target) {
+    ComposeRun run;
+    target.pixels = target.basePixels.data();
+    run.target = {target.basePixels.data(), target.width, target.height};
+    run.counters = &counters();
+    if (core::hasEngine()) {
+        core::Engine& e = core::engine();
+        run.frame = e.host.frameCounter;
+        run.tables = e.gfx.tables;
+        if (e.gfx.workers.shared) run.pool = &e.gfx.workers;
+    }
+    if (!run.tables) run.tables = buildPixelTables();
+    return run;
+}
+
+void resetRecord(CgObject& r) {
+    r.dirtyCountPrevious = r.dirtyCount;
+    r.dirtyCount = 0;
+    r.changedThisFrame = 0;
+    r.dirtyRectValid = 0;
+    r.presentRect = LayerRect{};
+}
+
+}  // namespace
+
+// ---- dirty areas
+
+void addDirtyRect(CgObject& layerSet, const LayerRect& rect) {
+    if (!hasSize(&layerSet) || rect.empty()) return;
+    LayerRect r = intersect(rect, LayerRect{0, 0, layerSet.width - 1, layerSet.height - 1});
+    if (r.empty()) return;
+    layerSet.changedThisFrame = 1;
+    if (!layerSet.dirtyRectValid) {
+        layerSet.dirtyRect = r;
+        layerSet.dirtyRectValid = 1;
+    } else {
+        mergeInto(layerSet.dirtyRect, r);
+    }
+    layerSet.dirtyCount++;
+}
+
+void markLayerDirty(core::ObjectNode* node) {
+    CgObject* r = cgPayload(node);
+    if (!node || !hasSize(r)) return;
+    carryUp(node->parent, saturatedRect(r->x, r->y, r->width, r->height));
+}
+
+void markLayerSetDirty(core::ObjectNode* node) {
+    if (!node) return;
+    CgObject* r = cgPayload(node);
+    LayerRect areas;
+    collectChildAreas(node, 0, 0, areas);
+    LayerRect up = areas;
+    if (hasSize(r)) {
+        if (!areas.empty()) addDirtyRect(*r, areas);
+        if (!r->dirtyRectValid) return;
+        up = r->dirtyRect;
+    }
+    if (up.empty()) return;
+    if (r) up = offsetSaturated(up, r->x, r->y);
+    carryUp(node->parent, up);
+}
+
+// ---- z-order
+
+void setPriority(core::ObjectNode* node, int64_t priority) { core::setObjectOrder(node, priority); }
+
+void swapPriorities(core::ObjectNode* a, core::ObjectNode* b) {
+    if (!a || !b || a == b) return;
+    int64_t pa = a->order, pb = b->order;
+    setPriority(a, pb);
+    setPriority(b, pa);
+}
+
+// ---- composition
+
+int composeWindow(int windowIndex) {
+    if (!core::hasEngine() || windowIndex < 0 || windowIndex >= core::MAX_WINDOWS) return 0;
+    core::Engine& e = core::engine();
+    core::WindowRecord& w = e.host.windows[windowIndex];
+    CgObject* root = cgPayload(w.rootCg);
+    if (!w.open || !root || !root->visible || !root->changedThisFrame) return 0;
+    if (!hasSize(root) || !root->basePixels.data() || !root->dirtyRectValid) return 0;
+    root->dirtyRect = intersect(root->dirtyRect, LayerRect{0, 0, root->width - 1, root->height - 1});
+    mergeInto(root->presentRect, root->dirtyRect);
+    if (root->presentWholePending) {
+        root->presentWholePending = 0;
+        root->presentRect = LayerRect{0, 0, root->width - 1, root->height - 1};
+    }
+    w.composedThisFrame = 1;
+    if (root->dirtyRect.empty()) return 0;
+    ComposeRun run = makeRun(*root);
+    return composeChildren(run, w.rootCg, root, root->dirtyRect, 0, 0, 0);
+}
+
+int composeLayerSetInto(core::ObjectNode* node) {
+    CgObject* r = cgPayload(node);
+    if (!r || !r->isLayerSet || !hasSize(r) || !r->basePixels.data()) return 0;
+    ComposeRun run = makeRun(*r);
+    run.flatten = true;
+    int result = composeChildren(run, node, r, LayerRect{0, 0, r->width - 1, r->height - 1}, 0, 0, 0);
+    r->hasAlpha = 0;
+    return result < 0 ? -1 : 0;
+}
+
+void resetFrameDirtyState() {
+    if (!core::hasEngine()) return;
+    core::Engine& e = core::engine();
+    std::vector<core::ObjectNode*> stack;
+    if (e.trees.roots[core::CG_TREE]) stack.push_back(e.trees.roots[core::CG_TREE]);
+    while (!stack.empty()) {
+        core::ObjectNode* n = stack.back();
+        stack.pop_back();
+        CgObject* r = cgPayload(n);
+        if (r && r->isLayerSet) resetRecord(*r);
+        for (core::ObjectNode* c = n->firstChild; c; c = c->nextSibling)
+            if (c->firstChild || (cgPayload(c) && cgPayload(c)->isLayerSet)) stack.push_back(c);
+    }
+    for (auto& w : e.host.windows)
+        if (CgObject* r = cgPayload(w.rootCg)) resetRecord(*r);
+}
+
+// ---- layers made from code and their end
+
+CgObject* createLayer(std::string_view path, int64_t priority, int32_t width, int32_t height) {
+    core::Engine& e = core::engine();
+    core::ObjectNode* root = e.trees.roots[core::CG_TREE];
+    core::ObjectNode* node = core::findObject(root, path, core::FIND_LEAF);
+    if (node && node->payload && !cgPayload(node)) {
+        core::reportError(900020, 1);     // a leaf of this path carries another kind of record
+        return nullptr;
+    }
+    bool created = !node;
+    if (node) {
+        markLayerDirty(node);
+        setPriority(node, priority);
+    } else {
+        node = core::createObject(root, path, false, priority);
+        if (!node) return nullptr;
+    }
+    CgObject* object = cgPayload(node);
+    if (!object) {
+        object = new (std::nothrow) CgObject();
+        if (!object) {
+            core::reportError(100010, 1, "");
+            return nullptr;
+        }
+        node->payload = object;
+        node->release = releaseCgPayload;
+    }
+    if (allocateCgPixels(object->basePixels, width, height, nullptr) < 0) {
+        if (created) core::deleteSubtree(node);
+        return nullptr;
+    }
+    std::memset(object->basePixels.data(), 0, object->basePixels.wordCount * 4);
+    object->width = object->loadedWidth = width;
+    object->height = object->loadedHeight = height;
+    object->pixels = object->basePixels.data();
+    object->toneCache = CgBuffer();
+    object->hasAlpha = 0;
+    object->isLayerSet = 0;
+    markLayerDirty(node);
+    return object;
+}
+
+void forgetCgNode(core::ObjectNode* node) {
+    if (!node || !core::hasEngine()) return;
+    core::Engine& e = core::engine();
+    for (auto& w : e.host.windows) {
+        if (w.rootCg != node) continue;
+        w.rootCg = nullptr;
+        if (CgObject* r = cgPayload(node)) r->isWindowRoot = 0;
+    }
+}
+
+}  // namespace gfx
