@@ -186,22 +186,15 @@ int makeEngineScene(const std::vector<LayerPicture>& scene, EngineScene& es) {
     e.host.windows[0].open = true;
     int64_t priority = 0;
     for (const LayerPicture& l : scene) {
-        core::ObjectNode* node = core::createObject(e.trees.roots[core::CG_TREE], "W0/" + l.name, false, priority++);
-        if (!node) return -1;
-        auto* object = new gfx::CgObject();
-        node->payload = object;
-        node->release = gfx::releaseCgPayload;
-        if (gfx::allocateCgPixels(object->basePixels, l.width, l.height, nullptr) < 0) return -1;
+        gfx::CgObject* object = gfx::createLayer("W0/" + l.name, priority++, l.width, l.height);
+        if (!object) return -1;
         std::memcpy(object->basePixels.data(), l.pixels.data(), l.pixels.size() * 4);
-        object->width = object->loadedWidth = l.width;
-        object->height = object->loadedHeight = l.height;
-        object->pixels = object->basePixels.data();
         object->hasAlpha = l.alpha ? 1 : 0;
         object->x = l.x;
         object->y = l.y;
         object->xHundredths = 100 * l.x;
         object->yHundredths = 100 * l.y;
-        es.nodes.push_back(node);
+        es.nodes.push_back(core::findObject(e.trees.roots[core::CG_TREE], "W0/" + l.name, core::FIND_LEAF));
     }
     return 0;
 }
