@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int WIDTH = 1920, HEIGHT = 1080, ROUNDS = 100;
+constexpr int WIDTH = 1920, HEIGHT = 1080, ROUNDS = 300;
 constexpr int SPRITE_W = 600, SPRITE_H = 1000;
 constexpr int WINDOW_W = 1800, WINDOW_H = 300;
 constexpr int GLYPH = 32, GLYPHS = 40;
@@ -281,17 +281,24 @@ int main() {
         if (moveAndCompose(es, moved, -MOVE) < 0) status = 1;
         scene[moved].x -= MOVE;
 
-        pixman = bench::bestSeconds(ROUNDS, [&] { pixmanCompose(scene, ps); });
+        // The jobs take turns, round after round (the pool restarted between one and two workers
+        // outside the timing), so that load from other programs on the machine falls on all alike;
+        // each keeps its fastest run.
         int direction = MOVE;
         auto update = [&] {
             moveAndCompose(es, moved, direction);
             direction = -direction;
         };
-        full1 = bench::bestSeconds(ROUNDS, [&] { composeWhole(es); });
-        update1 = bench::bestSeconds(ROUNDS, update);
-        if (restartWorkers(2) < 0) status = 1;
-        full2 = bench::bestSeconds(ROUNDS, [&] { composeWhole(es); });
-        update2 = bench::bestSeconds(ROUNDS, update);
+        pixman = full1 = full2 = update1 = update2 = 1e9;
+        for (int round = 0; round < ROUNDS && status == 0; round++) {
+            pixman = std::min(pixman, bench::bestSeconds(1, [&] { pixmanCompose(scene, ps); }));
+            if (restartWorkers(1) < 0) status = 1;
+            full1 = std::min(full1, bench::bestSeconds(1, [&] { composeWhole(es); }));
+            update1 = std::min(update1, bench::bestSeconds(2, update));
+            if (restartWorkers(2) < 0) status = 1;
+            full2 = std::min(full2, bench::bestSeconds(1, [&] { composeWhole(es); }));
+            update2 = std::min(update2, bench::bestSeconds(2, update));
+        }
         if (!crossCheck("whole frame, 2 workers", es, scene, ps)) status = 1;
     }
     gfx::stopWorkers(engine->gfx.workers);
