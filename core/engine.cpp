@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "gfx/gfx.h"
 #include "script/commandSets.h"
 
 namespace core {
@@ -13,6 +14,7 @@ Engine* createEngine() {
     Engine* e = new Engine();
     initErrorState(e->errors);
     script::registerScriptCommands(e->commands.handlers);
+    gfx::registerLayerCommands(e->commands.handlers);
     return e;
 }
 

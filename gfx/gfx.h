@@ -1,9 +1,14 @@
 // The graphics subsystem's state in the engine: the pixel lookup tables and the worker pool.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "gfx/workers.h"
+
+namespace core {
+struct ObjectNode;
+}
 
 namespace gfx {
 
@@ -21,6 +26,12 @@ struct GfxState {
     const PixelTables* tables = nullptr;    // the process-wide tables, null until built
     PixelWorkerPool workers;
     ComposeCounters compose;
+    // stored by the layer command for the GPU renderer (which does not exist yet)
+    core::ObjectNode* gpuTargetLayer = nullptr;   // cleared when its node goes (forgetCgNode)
+    bool gpuRedrawRequested = false;
 };
+
+// Registers CG_LAYER (1), CG_DELETE (3) and CG_INFO (4) into a command handler table.
+void registerLayerCommands(std::array<int (*)(), 121>& handlers);
 
 }  // namespace gfx

@@ -21,6 +21,7 @@
 #include "gfx/pixelOps.h"
 #include "gfx/pixelTables.h"
 #include "gfx/workers.h"
+#include "platform/platform.h"
 
 namespace gfx {
 
@@ -481,6 +482,32 @@ CgObject* createLayer(std::string_view path, int64_t priority, int32_t width, in
     return object;
 }
 
+int attachWindowRoot(int windowIndex, core::ObjectNode* node) {
+    core::Engine& e = core::engine();
+    if (windowIndex < 0 || windowIndex >= core::MAX_WINDOWS) return -1;
+    core::WindowRecord& w = e.host.windows[windowIndex];
+    CgObject* r = cgPayload(node);
+    if (!r) return -1;
+    if (CgObject* old = cgPayload(w.rootCg)) old->isWindowRoot = 0;
+    w.rootCg = node;
+    r->isWindowRoot = 1;
+    markLayerDirty(node);
+    if (r->width <= 0 || r->height <= 0) {   // a group (or a set whose size was given negative)
+        r->isWindowRoot = 0;
+        w.rootCg = nullptr;
+        std::string text = platform::fromUtf8("サイズが 0x0 のレイヤセットを表示対象に指定することは出来ません。",
+                                              core::MESSAGE_CODE_PAGE);
+        core::showSystemMessage("", "%s", text.c_str());
+        e.host.stopRequested = true;
+        return -1;
+    }
+    r->changedThisFrame = 1;
+    r->dirtyRect = LayerRect{0, 0, r->width - 1, r->height - 1};
+    r->dirtyRectValid = 1;
+    r->presentWholePending = 1;
+    return 0;
+}
+
 void forgetCgNode(core::ObjectNode* node) {
     if (!node || !core::hasEngine()) return;
     core::Engine& e = core::engine();
@@ -489,6 +516,7 @@ void forgetCgNode(core::ObjectNode* node) {
         w.rootCg = nullptr;
         if (CgObject* r = cgPayload(node)) r->isWindowRoot = 0;
     }
+    if (e.gfx.gpuTargetLayer == node) e.gfx.gpuTargetLayer = nullptr;
 }
 
 }  // namespace gfx

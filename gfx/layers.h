@@ -50,6 +50,11 @@ void resetFrameDirtyState();
 // `priority` and a zero-filled width × height image without alpha, and marks its area dirty. The
 // caller fills `pixels` (it is basePixels) and sets hasAlpha. Null after a report.
 CgObject* createLayer(std::string_view path, int64_t priority, int32_t width = 1, int32_t height = 1);
+// Makes the layer set on `node` the root of window `windowIndex` (0..3): the previous root loses
+// its mark, the new one is composed and presented whole in the next frame. A root whose width or
+// height is 0 or less shows "サイズが 0x0 のレイヤセットを表示対象に指定することは出来ません。", is
+// detached, sets the stop flag and gives -1.
+int attachWindowRoot(int windowIndex, core::ObjectNode* node);
 // Clears every engine field that points at `node` (window roots); called for every CG node as it
 // is released, so no pointer outlives its node. Subsystems that keep CG node pointers add their
 // fields here.
