@@ -4,7 +4,8 @@
 // whole frame on one and on two workers, and the frame after one sprite moved (its old and new area
 // are recomposed). The peer is pixman on one thread compositing the same layers with the same
 // operators (SRC for the background, OVER for the rest, premultiplied copies of the same pixels);
-// its picture is compared with the engine's. Times are wall time, the fastest of many rounds.
+// its picture is compared with the engine's. Times are wall time, the fastest of many rounds; the
+// whole frame is also measured with pixman and the engine taking turns (colder caches).
 #include <pixman.h>
 
 #include <algorithm>
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int WIDTH = 1920, HEIGHT = 1080, ROUNDS = 300;
+constexpr int WIDTH = 1920, HEIGHT = 1080, ROUNDS = 200;
 constexpr int SPRITE_W = 600, SPRITE_H = 1000;
 constexpr int WINDOW_W = 1800, WINDOW_H = 300;
 constexpr int GLYPH = 32, GLYPHS = 40;
@@ -271,7 +272,7 @@ int main() {
         status = 1;
     }
     const size_t moved = 1;                 // the left sprite
-    double full1 = 0, full2 = 0, update1 = 0, update2 = 0, pixman = 0;
+    double full1 = 0, full2 = 0, update1 = 0, update2 = 0, pixman = 0, coldFull1 = 0, coldPixman = 0;
     if (status == 0) {
         // the pictures first: the whole frame, then the frame after a move, against pixman's
         if (composeWhole(es) < 0 || !crossCheck("whole frame", es, scene, ps)) status = 1;
@@ -281,24 +282,26 @@ int main() {
         if (moveAndCompose(es, moved, -MOVE) < 0) status = 1;
         scene[moved].x -= MOVE;
 
-        // The jobs take turns, round after round (the pool restarted between one and two workers
-        // outside the timing), so that load from other programs on the machine falls on all alike;
-        // each keeps its fastest run.
+        // Each job repeated, keeping its fastest run, as the other benchmarks measure: the pictures
+        // stay in the processor's caches from one run to the next.
         int direction = MOVE;
         auto update = [&] {
             moveAndCompose(es, moved, direction);
             direction = -direction;
         };
-        pixman = full1 = full2 = update1 = update2 = 1e9;
-        for (int round = 0; round < ROUNDS && status == 0; round++) {
-            pixman = std::min(pixman, bench::bestSeconds(1, [&] { pixmanCompose(scene, ps); }));
-            if (restartWorkers(1) < 0) status = 1;
-            full1 = std::min(full1, bench::bestSeconds(1, [&] { composeWhole(es); }));
-            update1 = std::min(update1, bench::bestSeconds(2, update));
-            if (restartWorkers(2) < 0) status = 1;
-            full2 = std::min(full2, bench::bestSeconds(1, [&] { composeWhole(es); }));
-            update2 = std::min(update2, bench::bestSeconds(2, update));
+        pixman = bench::bestSeconds(ROUNDS, [&] { pixmanCompose(scene, ps); });
+        if (restartWorkers(1) < 0) status = 1;
+        full1 = bench::bestSeconds(ROUNDS, [&] { composeWhole(es); });
+        update1 = bench::bestSeconds(ROUNDS, update);
+        // pixman and the engine taking turns: each starts with caches the other one filled
+        coldPixman = coldFull1 = 1e9;
+        for (int round = 0; round < ROUNDS; round++) {
+            coldPixman = std::min(coldPixman, bench::bestSeconds(1, [&] { pixmanCompose(scene, ps); }));
+            coldFull1 = std::min(coldFull1, bench::bestSeconds(1, [&] { composeWhole(es); }));
         }
+        if (restartWorkers(2) < 0) status = 1;
+        full2 = bench::bestSeconds(ROUNDS, [&] { composeWhole(es); });
+        update2 = bench::bestSeconds(ROUNDS, update);
         if (!crossCheck("whole frame, 2 workers", es, scene, ps)) status = 1;
     }
     gfx::stopWorkers(engine->gfx.workers);
@@ -309,6 +312,9 @@ int main() {
     std::printf("frame-full engine 1 worker: %.3f ms\n", full1 * 1e3);
     std::printf("frame-full pixman 1 thread: %.3f ms\n", pixman * 1e3);
     std::printf("frame-full engine 2 workers: %.3f ms\n", full2 * 1e3);
+    std::printf("frame-full-turns engine 1 worker: %.3f ms (taking turns with pixman)\n", coldFull1 * 1e3);
+    std::printf("frame-full-turns pixman 1 thread: %.3f ms (taking turns with the engine)\n", coldPixman * 1e3);
+    std::printf("frame-full-turns engine / pixman: %.2f (no goal)\n", coldFull1 / coldPixman);
     std::printf("frame-update engine 1 worker: %.3f ms\n", update1 * 1e3);
     std::printf("frame-update engine 2 workers: %.3f ms\n", update2 * 1e3);
     std::printf("frame-workers speed-up: %.2f x (goal >= 1.70)\n", full1 / full2);
