@@ -88,8 +88,6 @@ void copyRectToOut(FilterJob& job) {
                     size_t(job.width) * 4);
 }
 
-void copyLayerAttributes(const CgObject&, CgObject&) {}
-
 int applyFilter(int code, CgObject& source, PixelRect rect, const FilterArgs& args, CgObject& target) {
     if (code < 0 || code >= FILTER_CODE_LIMIT || !FILTER_TABLE[code].routine)
         return core::reportError(101000, 1, "CG_IMAGE_OP", "filter", code, 1, FILTER_CODE_LIMIT - 1);

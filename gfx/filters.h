@@ -65,9 +65,9 @@ struct FilterArgs {
 // and swirl take x and y as image coordinates. An empty rectangle, or a source without pixels,
 // changes nothing. 0, or -1 after a report (an unknown code, no memory).
 int applyFilter(int code, CgObject& source, PixelRect rect, const FilterArgs& args, CgObject& target);
-// Filter 8's second half: copies the layer attributes (position, opacity, blend mode, mask,
-// tone ...) of `from` onto `to`. The compositor owns those fields and fills this in; until then
-// it copies nothing.
+// Filter 8's second half: copies the layer attributes (position, visibility, opacity, blend mode,
+// mask, tone, saturation, user values and the values kept for the GPU renderer) of `from` onto
+// `to`. Image, size, z-order and the dirty bookkeeping stay (defined with the compositor).
 void copyLayerAttributes(const CgObject& from, CgObject& to);
 
 // ---- canvas

@@ -467,7 +467,6 @@ int64_t alphaBound(const CgObject& r, int edge, int64_t threshold) {
 
 // CG_INFO (4)
 int cmdCgInfo() {
-    core::Engine& e = core::engine();
     if (script::fetchArguments(CG_INFO) < 0) return -1;
     const int resultSlot = slotOf(I_RESULT);
     std::string path;

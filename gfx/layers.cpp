@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/objectTree.h"
 #include "gfx/drawRows.h"
+#include "gfx/filters.h"
 #include "gfx/gfx.h"
 #include "gfx/imageLoad.h"
 #include "gfx/pixelOps.h"
@@ -437,6 +438,40 @@ void resetFrameDirtyState() {
     }
     for (auto& w : e.host.windows)
         if (CgObject* r = cgPayload(w.rootCg)) resetRecord(*r);
+}
+
+void copyLayerAttributes(const CgObject& from, CgObject& to) {
+    if (&from == &to) return;
+    to.x = from.x;
+    to.y = from.y;
+    to.xHundredths = from.xHundredths;
+    to.yHundredths = from.yHundredths;
+    to.visible = from.visible;
+    to.opacity = from.opacity;
+    to.blendMode = from.blendMode;
+    to.maskLayerName = from.maskLayerName;
+    to.maskProgress = from.maskProgress;
+    to.maskSoftness = from.maskSoftness;
+    to.tone = from.tone;
+    to.saturation = from.saturation;
+    to.userValue1 = from.userValue1;
+    to.userValue2 = from.userValue2;
+    to.userValue3 = from.userValue3;
+    to.userValue4 = from.userValue4;
+    to.userValue5 = from.userValue5;
+    to.drawFlag = from.drawFlag;
+    to.scaleX = from.scaleX;
+    to.scaleY = from.scaleY;
+    to.rotationCenterX = from.rotationCenterX;
+    to.rotationCenterY = from.rotationCenterY;
+    to.rotationAngle1 = from.rotationAngle1;
+    to.rotationAngle2 = from.rotationAngle2;
+    to.rotationAngle3 = from.rotationAngle3;
+    to.gpuSaturation = from.gpuSaturation;
+    to.gpuTone = from.gpuTone;
+    to.storedByte = from.storedByte;
+    to.crossFadePartnerName = from.crossFadePartnerName;
+    to.crossFadeRatio = from.crossFadeRatio;
 }
 
 // ---- layers made from code and their end

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/objectTree.h"
 #include "gfx/drawRows.h"
+#include "gfx/filters.h"
 #include "gfx/gfx.h"
 #include "gfx/imageLoad.h"
 #include "gfx/layers.h"
@@ -383,6 +384,73 @@ TEST(Compositor, DeletingARootForgetsIt) {
     EXPECT_EQ(s.scope->host.windows[0].rootCg, nullptr);
     EXPECT_EQ(s.scope->host.windows[1].rootCg, nullptr);
     EXPECT_EQ(gfx::composeWindow(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Copying layer attributes (image filter 8) takes the layer fields and leaves image and size.
+TEST(Compositor, CopyingLayerAttributes) {
+    gfx::CgObject from, to;
+    from.x = 5;
+    from.xHundredths = 500;
+    from.opacity = 17;
+    from.visible = 0;
+    from.blendMode = 98;
+    from.maskLayerName = std::string(300, 'm');
+    from.maskProgress = 3;
+    from.tone = 0x123456;
+    from.saturation = 9;
+    from.userValue5 = -4;
+    from.crossFadePartnerName = "p";
+    from.rotationAngle3 = 1.5f;
+    from.width = 7;
+    to.width = 2;
+    gfx::copyLayerAttributes(from, to);
+    EXPECT_EQ(to.x, 5);
+    EXPECT_EQ(to.xHundredths, 500);
+    EXPECT_EQ(to.opacity, 17);
+    EXPECT_EQ(to.visible, 0);
+    EXPECT_EQ(to.blendMode, 98);
+    EXPECT_EQ(to.maskLayerName, from.maskLayerName);
+    EXPECT_EQ(to.maskProgress, 3);
+    EXPECT_EQ(to.tone, 0x123456u);
+    EXPECT_EQ(to.saturation, 9u);
+    EXPECT_EQ(to.userValue5, -4);
+    EXPECT_EQ(to.crossFadePartnerName, "p");
+    EXPECT_EQ(to.rotationAngle3, 1.5f);
+    EXPECT_EQ(to.width, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Collecting the children's areas skips what draws nothing: a hidden layer, one at opacity 0, one
+// with a mask name at progress 0, a GPU layer, and everything in a hidden set. A visible layer
+// next to them is collected alone.
+TEST(Compositor, MarkingASetCollectsOnlyDrawableChildren) {
+    Scene s(16, 8);
+    s.layer("W0/hidden", 1, 2, 2, RED, 0, 0)->visible = 0;
+    s.layer("W0/clear", 1, 2, 2, RED, 2, 0)->opacity = 0;
+    gfx::CgObject* masked = s.layer("W0/masked", 1, 2, 2, RED, 4, 0);
+    masked->maskLayerName = "m";
+    masked->maskProgress = 0;
+    s.layer("W0/gpu", 1, 2, 2, RED, 6, 0)->contentKind = gfx::CONTENT_TEXTURES;
+    s.set("W0/off", 1, 0, 0, 8, 0)->visible = 0;
+    s.layer("W0/off/a", 1, 2, 2, RED, 0, 0);
+    gfx::resetFrameDirtyState();
+    s.markAll();
+    EXPECT_FALSE(s.root->dirtyRectValid);
+    s.layer("W0/shown", 1, 1, 1, RED, 12, 5);
+    gfx::resetFrameDirtyState();
+    s.markAll();
+    ASSERT_TRUE(s.root->dirtyRectValid);
+    EXPECT_EQ(s.root->dirtyRect.x0, 12);
+    EXPECT_EQ(s.root->dirtyRect.y0, 5);
+    EXPECT_EQ(s.root->dirtyRect.x1, 12);
+    EXPECT_EQ(s.root->dirtyRect.y1, 5);
 }
 
 }  // namespace

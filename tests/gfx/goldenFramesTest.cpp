@@ -338,9 +338,10 @@ TEST(GoldenFrames, ToneAndSaturation) {
 }
 
 // A moved layer and deleted layers: frame 1 shows two sprites and a set holding a third; frame 2
-// the first moved right by 40 and the second deleted; frame 3 the set deleted.
-// Reference f1: sprites at (10, 10), (10, 50) and (70, 50); f2: one sprite at (50, 10) and the
-// one in the set; f3: only the moved sprite; everything else is the plain gradient.
+// the first moved right by 40 (alone in its frame, so only its old and new areas are dirty);
+// frame 3 the second sprite and the set deleted.
+// Reference f1: sprites at (10, 10), (10, 50) and (70, 50); f2: sprites at (50, 10), (10, 50)
+// and (70, 50); f3: only the moved sprite; everything else is the plain gradient.
 TEST(GoldenFrames, MovedAndDeletedLayers) {
     Frames f = runScene("SYSTEM_START:\n"
                         "    CG_LAYER name=\"bg\" file=\"bg\" priority=1\n"
@@ -350,8 +351,8 @@ TEST(GoldenFrames, MovedAndDeletedLayers) {
                         "    CG_LAYER name=\"s/c\" file=\"sprite\" priority=1 x=10 y=10\n"
                         "    WAIT frames=1\n"
                         "    CG_LAYER name=\"a\" x+=40\n"
-                        "    CG_DELETE name=\"b\"\n"
                         "    WAIT frames=1\n"
+                        "    CG_DELETE name=\"b\"\n"
                         "    CG_DELETE name=\"s/\"\n"
                         "    WAIT frames=100\n",
                         sceneFiles(), {1, 2, 3}, 3);
@@ -366,8 +367,9 @@ TEST(GoldenFrames, MovedAndDeletedLayers) {
     EXPECT_EQ(f.frames[0].at(80, 60), sprite(80, 60, 70, 50));
     EXPECT_EQ(f.frames[1].at(20, 20), bgPixel(20, 20));         // the old place redrawn
     EXPECT_EQ(f.frames[1].at(60, 20), sprite(60, 20, 50, 10));
-    EXPECT_EQ(f.frames[1].at(20, 60), bgPixel(20, 60));
+    EXPECT_EQ(f.frames[1].at(20, 60), sprite(20, 60, 10, 50));
     EXPECT_EQ(f.frames[1].at(80, 60), sprite(80, 60, 70, 50));
+    EXPECT_EQ(f.frames[2].at(20, 60), bgPixel(20, 60));
     EXPECT_EQ(f.frames[2].at(80, 60), bgPixel(80, 60));
     EXPECT_EQ(f.frames[2].at(60, 20), sprite(60, 20, 50, 10));
 }
