@@ -63,7 +63,17 @@ template <bool FULL> ZT_AVX2 void normalAlphaRow(uint32_t* dst, const uint32_t* 
                                                11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i s = load8(src + i), d = load8(dst + i);
+        const __m256i s = load8(src + i);
+        // Runs of transparent or (at full opacity) opaque pixels, as around and inside drawn sprites:
+        // t = 0 leaves d as it is (not even read) and t = 255 gives s exactly (d < 256, s·256 >> 8 = s).
+        if (_mm256_testz_si256(s, alphaBytes)) continue;
+        const __m256i d = load8(dst + i);
+        if constexpr (FULL) {
+            if (_mm256_testc_si256(s, alphaBytes)) {
+                store8(dst + i, _mm256_blendv_epi8(s, d, alphaBytes));
+                continue;
+            }
+        }
         __m256i tLow = _mm256_shuffle_epi8(s, alphaLow), tHigh = _mm256_shuffle_epi8(s, alphaHigh);
         if constexpr (!FULL) {
             tLow = _mm256_mulhi_epu16(tLow, o8);

@@ -31,6 +31,10 @@ namespace {
 constexpr int ERROR_MASK_SIZE = 100310;     // mask object of another size than its layer
 constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
 constexpr int64_t I64_MIN = std::numeric_limits<int64_t>::min();
+// A draw of fewer pixels than this runs on the caller: handing rows to the workers and waiting for
+// them costs several microseconds, more than the workers save on a glyph-size layer. A pool of one
+// worker gains nothing from the hand-off either, so with one worker every draw runs on the caller.
+constexpr int64_t WORKER_MIN_PIXELS = 32768;
 
 // ---- rectangle arithmetic
 
@@ -248,7 +252,7 @@ int drawLayer(ComposeRun& run, core::ObjectNode* node, CgObject& r, const LayerR
         for (int64_t i = first; i < end; i++)
             routine(dst0 + i * dstStride, src0 + i * width, mask0 ? mask0 + i * width : nullptr, count, params);
     };
-    if (run.pool)
+    if (run.pool && run.pool->workerCount > 1 && static_cast<int64_t>(rows) * count >= WORKER_MIN_PIXELS)
         runOnWorkers(*run.pool, JOBS[kind], rows, job);
     else
         job(0, 0, rows);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -62,6 +63,20 @@ std::vector<uint32_t> randomRow(std::mt19937& rng, int n) {
         const uint32_t pick = rng() % 8;   // the alphas with special paths turn up often
         if (pick == 0) p &= 0x00FFFFFFu;
         if (pick == 1) p |= 0xFF000000u;
+    }
+    return row;
+}
+
+// A row as a drawn sprite has them: runs of 1..20 pixels that are all transparent, all opaque or
+// of any alpha, so that whole groups of eight pixels share alpha 0 or 255.
+std::vector<uint32_t> spriteRow(std::mt19937& rng, int n) {
+    std::vector<uint32_t> row = randomRow(rng, n);
+    for (int i = 0; i < n;) {
+        const uint32_t kind = rng() % 3, run = rng() % 20 + 1;
+        for (uint32_t k = 0; k < run && i < n; k++, i++) {
+            if (kind == 0) row[static_cast<size_t>(i)] &= 0x00FFFFFFu;
+            if (kind == 1) row[static_cast<size_t>(i)] |= 0xFF000000u;
+        }
     }
     return row;
 }
@@ -240,15 +255,19 @@ TEST(DrawRows, VectorFormsGiveTheScalarBits) {
                 if (!vector) continue;
                 formsCompared++;
                 RowRoutine scalar = rowRoutineInForm(FORM_SCALAR, static_cast<RowKind>(kind), mode, o);
-                for (int n : {1, 7, 8, 9, 16, 83, 1000}) {
-                    std::vector<uint32_t> a = randomRow(rng, n), src = randomRow(rng, n), mask = randomRow(rng, n);
+                for (int n : {1, 7, 8, 9, 16, 83, 1000, -1000}) {
+                    // a negative length: the same length with a source of sprite-like runs
+                    const bool runs = n < 0;
+                    n = std::abs(n);
+                    std::vector<uint32_t> a = randomRow(rng, n), mask = randomRow(rng, n);
+                    std::vector<uint32_t> src = runs ? spriteRow(rng, n) : randomRow(rng, n);
                     std::vector<uint32_t> b = a;
                     RowParams p = paramsFor(o, weights);
                     vector(a.data(), src.data(), mask.data(), n, p);
                     scalar(b.data(), src.data(), mask.data(), n, p);
                     for (int i = 0; i <= n; i++)
                         ASSERT_EQ(a[i], b[i]) << "kind " << kind << " mode " << mode << " o " << o << " n " << n
-                                              << " pixel " << i << std::hex << " src " << src[i];
+                                              << (runs ? " (runs)" : "") << " pixel " << i << std::hex << " src " << src[i];
                 }
             }
     EXPECT_GT(formsCompared, 0);
