@@ -113,10 +113,21 @@ TEST_F(WindowDisplayTest, ScreenshotFromTheServerMatchesTheFrame) {
     ASSERT_GE(x, 0);
     ASSERT_LE(x + W, sw);
     ASSERT_LE(y + H, sh);
-    int differing = 0;
-    for (int py = 0; py < H; py++)
-        for (int px = 0; px < W; px++)
-            differing += screenPixel(rgb, sw, x + px, y + py) != root->pixels[py * W + px] ? 1 : 0;
+    auto differingPixels = [&] {
+        int differing = 0;
+        for (int py = 0; py < H; py++)
+            for (int px = 0; px < W; px++)
+                differing += screenPixel(rgb, sw, x + px, y + py) != root->pixels[py * W + px] ? 1 : 0;
+        return differing;
+    };
+    // the server draws what the window sent when it gets to it: look again (bounded) until it has
+    int differing = differingPixels();
+    for (int attempt = 0; differing != 0 && attempt < 50; attempt++) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(screenshot(dir, rgb, sw, sh));
+        differing = differingPixels();
+    }
     EXPECT_EQ(differing, 0) << "window at " << x << "," << y;
 }
 
