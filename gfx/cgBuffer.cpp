@@ -86,19 +86,20 @@ void releaseCgPayload(core::ObjectNode* node) {
     node->release = nullptr;
 }
 
-CgObject* createCgObject(std::string_view path, int32_t width, int32_t height, int64_t priority) {
+CgObject* makeCgObject(std::string_view path, int32_t width, int32_t height, int64_t priority, bool layerSet) {
     core::Engine& e = core::engine();
     core::ObjectNode* root = e.trees.roots[core::CG_TREE];
-    core::ObjectNode* node = core::findObject(root, path, core::FIND_GROUP);
+    core::ObjectNode* node = core::findObject(root, path, layerSet ? core::FIND_GROUP : core::FIND_LEAF);
     if (node && node->payload && !cgPayload(node)) {
-        core::reportError(900020, 1);     // a group of this path carries another kind of record
+        core::reportError(900020, 1);     // a node of this path carries another kind of record
         return nullptr;
     }
     bool created = !node;
     if (node) {
-        core::setObjectOrder(node, priority);
+        markLayerDirty(node);             // the area it covered until now
+        setPriority(node, priority);
     } else {
-        node = core::createObject(root, path, true, priority);
+        node = core::createObject(root, path, layerSet, priority);
         if (!node) return nullptr;
     }
     CgObject* object = cgPayload(node);
@@ -112,7 +113,7 @@ CgObject* createCgObject(std::string_view path, int32_t width, int32_t height, i
         node->release = releaseCgPayload;
     }
     if (allocateCgPixels(object->basePixels, width, height, nullptr) < 0) {
-        if (created) core::deleteSubtree(node);   // no half-made layer set stays behind
+        if (created) core::deleteSubtree(node);   // no half-made layer stays behind
         return nullptr;
     }
     std::memset(object->basePixels.data(), 0, object->basePixels.wordCount * 4);
@@ -121,9 +122,13 @@ CgObject* createCgObject(std::string_view path, int32_t width, int32_t height, i
     object->pixels = object->basePixels.data();
     object->toneCache = CgBuffer();
     object->hasAlpha = 0;
-    object->isLayerSet = 1;
+    object->isLayerSet = layerSet ? 1 : 0;
     markLayerDirty(node);
     return object;
+}
+
+CgObject* createCgObject(std::string_view path, int32_t width, int32_t height, int64_t priority) {
+    return makeCgObject(path, width, height, priority, true);
 }
 
 int allocateImage(CgObject& object, int32_t width, int32_t height, const char* fileName) {

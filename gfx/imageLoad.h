@@ -26,6 +26,9 @@ void normaliseTransparentPixels(CgObject& object);
 // `priority`, attaches a new CG object with a zero-filled width × height buffer and marks it dirty.
 // An existing layer set of that path is reused (its buffer reallocated). Null after a report.
 CgObject* createCgObject(std::string_view path, int32_t width, int32_t height, int64_t priority);
+// createCgObject for a layer set (layerSet) or a plain layer (a leaf of the tree); an existing
+// node's old area is marked dirty before it is reordered and reallocated.
+CgObject* makeCgObject(std::string_view path, int32_t width, int32_t height, int64_t priority, bool layerSet);
 void releaseCgPayload(core::ObjectNode* node);   // payload release routine of CG object nodes
 
 // ---- loading (current engine)

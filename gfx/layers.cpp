@@ -477,44 +477,7 @@ void copyLayerAttributes(const CgObject& from, CgObject& to) {
 // ---- layers made from code and their end
 
 CgObject* createLayer(std::string_view path, int64_t priority, int32_t width, int32_t height) {
-    core::Engine& e = core::engine();
-    core::ObjectNode* root = e.trees.roots[core::CG_TREE];
-    core::ObjectNode* node = core::findObject(root, path, core::FIND_LEAF);
-    if (node && node->payload && !cgPayload(node)) {
-        core::reportError(900020, 1);     // a leaf of this path carries another kind of record
-        return nullptr;
-    }
-    bool created = !node;
-    if (node) {
-        markLayerDirty(node);
-        setPriority(node, priority);
-    } else {
-        node = core::createObject(root, path, false, priority);
-        if (!node) return nullptr;
-    }
-    CgObject* object = cgPayload(node);
-    if (!object) {
-        object = new (std::nothrow) CgObject();
-        if (!object) {
-            core::reportError(100010, 1, "");
-            return nullptr;
-        }
-        node->payload = object;
-        node->release = releaseCgPayload;
-    }
-    if (allocateCgPixels(object->basePixels, width, height, nullptr) < 0) {
-        if (created) core::deleteSubtree(node);
-        return nullptr;
-    }
-    std::memset(object->basePixels.data(), 0, object->basePixels.wordCount * 4);
-    object->width = object->loadedWidth = width;
-    object->height = object->loadedHeight = height;
-    object->pixels = object->basePixels.data();
-    object->toneCache = CgBuffer();
-    object->hasAlpha = 0;
-    object->isLayerSet = 0;
-    markLayerDirty(node);
-    return object;
+    return makeCgObject(path, width, height, priority, false);
 }
 
 int attachWindowRoot(int windowIndex, core::ObjectNode* node) {
