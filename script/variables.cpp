@@ -199,6 +199,10 @@ int setString(int number, int64_t element, const char* text, size_t length) {
     VariableRecord* r = userVariableForWrite(number);
     if (!r || r->varType != VAR_STRING) return core::reportScriptError(101140, 1);
     if (!elementInside(*r, element)) return 0;
+    if (!text) {                            // an empty view carries no pointer
+        text = "";
+        length = 0;
+    }
     length = characterCut(reinterpret_cast<const uint8_t*>(text), length, MAX_STRING_LENGTH);
     std::unique_ptr<char[]>& slot = r->strElements[element];
     uint16_t& capacity = r->strCapacity[element];
