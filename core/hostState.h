@@ -60,6 +60,8 @@ struct WindowRecord {
 };
 
 // A game timer: elapsed time is now - origin while it runs, pauseStart - origin while it is off.
+constexpr int GAME_TIMER_COUNT = 4;             // game timers 0..3
+
 struct GameTimer {
     uint32_t origin = 0;                    // ms clock
     uint8_t running = 1;
@@ -94,7 +96,7 @@ struct DisplayState {
     int32_t savedContentWidth = 0, savedContentHeight = 0;
     int32_t preMaxDisplayWidth = 0, preMaxDisplayHeight = 0, preMaxTargetWidth = 0, preMaxTargetHeight = 0;
     uint8_t globalClearRequest = 0;         // every window without a visible root is painted black
-    GameTimer timers[4];
+    GameTimer timers[GAME_TIMER_COUNT];
     void* menuStrip = nullptr;              // the full-screen menu-bar strip (the menus issue fills it)
 };
 
@@ -192,5 +194,14 @@ struct HostState {
     uint32_t framesLastSecond = 0;          // frames of the previous one
     uint32_t statisticsSecondStart = 0;     // ms, when the current statistics second began
 };
+
+// Milliseconds game timer `timer` (0..3) has run at clock value `now`; while the inactive pause
+// holds, the clock stands at the pause's start. 0 for another timer number.
+inline uint32_t gameTimerElapsed(const HostState& h, int timer, uint32_t now) {
+    if (timer < 0 || timer >= GAME_TIMER_COUNT) return 0;
+    const GameTimer& t = h.display.timers[timer];
+    if (h.pausedInactive) now = h.pauseStartTime;
+    return (t.running ? now : t.pauseStart) - t.origin;
+}
 
 }  // namespace core

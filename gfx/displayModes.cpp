@@ -311,14 +311,7 @@ int setContentSize(int32_t width, int32_t height) {
 
 // ---- game timers
 
-uint32_t gameTimerElapsed(int timer, uint32_t now) {
-    if (timer < 0 || timer >= GAME_TIMER_COUNT) return 0;
-    core::HostState& h = host();
-    const core::GameTimer& t = h.display.timers[timer];
-    // while the inactive pause holds, the clock stands at its start
-    if (h.pausedInactive) now = h.pauseStartTime;
-    return (t.running ? now : t.pauseStart) - t.origin;
-}
+uint32_t gameTimerElapsed(int timer, uint32_t now) { return core::gameTimerElapsed(host(), timer, now); }
 
 void setGameTimerRunning(int timer, bool running, uint32_t now) {
     if (timer < 0 || timer >= GAME_TIMER_COUNT) return;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/hostState.h"
 #include "gfx/cgBuffer.h"
 
 namespace core {
@@ -19,7 +20,7 @@ struct ObjectNode;
 namespace gfx {
 
 constexpr int32_t MAX_CONTENT_SIDE = 8192;  // widest and tallest content (window image) size
-constexpr int GAME_TIMER_COUNT = 4;
+using core::GAME_TIMER_COUNT;
 
 // ---- the display target
 struct TargetSize {

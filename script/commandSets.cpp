@@ -9,7 +9,6 @@ void registerScriptCommands(HandlerTable& handlers) {
     registerVariableCommands(handlers);
     registerRuntimeCommands(handlers);
     registerDevelopmentCommands(handlers);
-    registerWindowCommands(handlers);
 }
 
 }  // namespace script

@@ -17,7 +17,6 @@ void registerFlowCommands(HandlerTable& handlers);       // 11, 13, 42..48, 55..
 void registerVariableCommands(HandlerTable& handlers);   // 25, 50, 53, 92, 102, 103
 void registerRuntimeCommands(HandlerTable& handlers);    // NOP, ARGS_CHECK, 14, 28, 52, 60, 61, 81, 94, 112
 void registerDevelopmentCommands(HandlerTable& handlers);  // 116 SYSTEM_CALL
-void registerWindowCommands(HandlerTable& handlers);     // 93 DISPLAY_STATE_SET, 105..107 WINDOW_*
 
 struct TaskRecord;
 // Whether instructions first..end-1 of the task's script are all LET instructions bound to the LET

@@ -8,7 +8,6 @@
 
 #include "core/engine.h"
 #include "core/errors.h"
-#include "gfx/windows.h"
 #include "script/eval.h"
 #include "script/runtimeLocal.h"
 #include "script/variables.h"
@@ -106,8 +105,8 @@ int64_t readSystemInt(int number, int64_t index) {
     case 0: return localTimeField(index);
     case 1:   // [0] the clock, [1]..[4] the game timers
         if (index == 0) return platform::nowMs(e.platform.clock);
-        return index >= 1 && index <= 4 ? gfx::gameTimerElapsed(static_cast<int>(index - 1), platform::nowMs(e.platform.clock)) : 0;
-    case 111: return gfx::gameTimerElapsed(0, platform::nowMs(e.platform.clock));
+        return index >= 1 && index <= 4 ? core::gameTimerElapsed(e.host, static_cast<int>(index - 1), platform::nowMs(e.platform.clock)) : 0;
+    case 111: return core::gameTimerElapsed(e.host, 0, platform::nowMs(e.platform.clock));
     case 2: return e.host.osVersionCode;
     case 9: return e.host.gameFolderReadOnly;
     case 11: return e.scripts.config.developmentMode;

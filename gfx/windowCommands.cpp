@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/objectTree.h"
+#include "gfx/gfx.h"
 #include "gfx/layers.h"
 #include "gfx/windows.h"
 #include "script/commandSets.h"
@@ -15,7 +16,9 @@
 #include "script/runtime.h"
 #include "script/variables.h"
 
-namespace script {
+namespace gfx {
+
+using namespace script;
 
 namespace {
 
@@ -331,11 +334,11 @@ int cmdDisplayStateSet() {
 
 }  // namespace
 
-void registerWindowCommands(HandlerTable& handlers) {
+void registerWindowCommands(std::array<int (*)(), 121>& handlers) {
     handlers[DISPLAY_STATE_SET] = cmdDisplayStateSet;
     handlers[WINDOW_SET] = cmdWindowSet;
     handlers[WINDOW_HIDE] = cmdWindowHide;
     handlers[WINDOW_INFO] = cmdWindowInfo;
 }
 
-}  // namespace script
+}  // namespace gfx
