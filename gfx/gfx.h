@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "gfx/workers.h"
 
@@ -29,6 +30,7 @@ struct GfxState {
     // stored by the layer command for the GPU renderer (which does not exist yet)
     core::ObjectNode* gpuTargetLayer = nullptr;   // cleared when its node goes (forgetCgNode)
     bool gpuRedrawRequested = false;
+    std::vector<core::ObjectNode*> resetWalk;  // the end-of-frame walk's stack, kept between frames
 };
 
 // Registers CG_LAYER (1), CG_DELETE (3) and CG_INFO (4) into a command handler table.

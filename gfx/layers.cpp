@@ -426,7 +426,8 @@ int composeLayerSetInto(core::ObjectNode* node) {
 void resetFrameDirtyState() {
     if (!core::hasEngine()) return;
     core::Engine& e = core::engine();
-    std::vector<core::ObjectNode*> stack;
+    std::vector<core::ObjectNode*>& stack = e.gfx.resetWalk;   // no allocation once it has grown
+    stack.clear();
     if (e.trees.roots[core::CG_TREE]) stack.push_back(e.trees.roots[core::CG_TREE]);
     while (!stack.empty()) {
         core::ObjectNode* n = stack.back();
