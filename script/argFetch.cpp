@@ -92,25 +92,49 @@ int runningInstruction(const core::Engine& e, const TaskRecord*& task) {
     return i;
 }
 
-// The expression bytes of a descriptor of the task's script; -1 after 900030 when they lie outside
-// the argument data.
-int codeOf(const TaskRecord& task, const uint8_t* d, const uint8_t*& code, uint32_t& length) {
-    uint32_t offset = descriptorOffset(d);
-    length = descriptorLength(d);
-    code = nullptr;
-    if (!task.argumentData || offset > task.argumentDataSize || length > task.argumentDataSize - offset)
-        return core::reportError(900030, 1);
-    code = task.argumentData + offset;
-    return 0;
-}
-
 // The forms of the script the task runs, or null (a task whose tables are not a loaded script's).
-const ScriptForms* formsOf(const core::Engine& e, const TaskRecord& task) {
+const ScriptForms* scriptFormsOf(const core::Engine& e, const TaskRecord& task) {
     const auto& scripts = e.scripts.scripts;
     if (task.scriptNumber < 0 || static_cast<size_t>(task.scriptNumber) >= scripts.size()) return nullptr;
     const ScriptRecord* r = scripts[static_cast<size_t>(task.scriptNumber)].get();
-    if (!r || r->argumentData != task.argumentData || r->forms.forms.empty()) return nullptr;
+    if (!r || r->argumentData != task.argumentData) return nullptr;
     return &r->forms;
+}
+
+// The same, when it has forms to run.
+const ScriptForms* formsOf(const core::Engine& e, const TaskRecord& task) {
+    const ScriptForms* f = scriptFormsOf(e, task);
+    return f && !f->forms.empty() ? f : nullptr;
+}
+
+// The decoded steps of the `count` descriptors from d on, when they are the script's own.
+const FetchStep* stepsOf(const ScriptForms* f, const uint8_t* d, int count) {
+    if (!f || f->steps.size() != f->descriptorCount || d < f->descriptorSection) return nullptr;
+    const size_t offset = static_cast<size_t>(d - f->descriptorSection);
+    const size_t index = offset / DESCRIPTOR_SIZE;
+    if (offset % DESCRIPTOR_SIZE || index > f->descriptorCount || size_t(count) > f->descriptorCount - index) return nullptr;
+    return f->steps.data() + index;
+}
+
+// Descriptor d decoded as the load does, for descriptors that are not a loaded script's.
+FetchStep decodeStep(const TaskRecord& task, const ScriptForms* forms, const uint8_t* d) {
+    FetchStep s;
+    s.id = descriptorArgId(d);
+    s.exprType = descriptorExprType(d);
+    s.subKind = descriptorSubKind(d);
+    s.length = descriptorLength(d);
+    const uint32_t offset = descriptorOffset(d);
+    if (task.argumentData && offset <= task.argumentDataSize && s.length <= task.argumentDataSize - offset)
+        s.code = task.argumentData + offset;
+    if (forms && d >= forms->descriptorSection) {
+        const size_t at = static_cast<size_t>(d - forms->descriptorSection);
+        const size_t index = at / DESCRIPTOR_SIZE;
+        if (index < forms->descriptorCount && at % DESCRIPTOR_SIZE == 0) {
+            const uint32_t k = forms->formOfDescriptor[index];
+            if (k && forms->forms[k - 1].length == s.length) s.form = k;
+        }
+    }
+    return s;
 }
 
 // The form of descriptor d when it still describes the code the form was built from.
@@ -160,8 +184,11 @@ int fetch(int command, bool forCall) {
     const CommandState& cs = e.commands;
     const CommandDefinition* definition =
         command >= 0 && static_cast<size_t>(command) < cs.commands.size() ? &cs.commands[static_cast<size_t>(command)] : nullptr;
-    const ScriptForms* forms = st.formsEnabled ? formsOf(e, *task) : nullptr;
-    const bool formModes = !st.constantMode && !st.declarationMode;
+    // The descriptors of a loaded script were decoded when it loaded; others are decoded here.
+    const ScriptForms* script = scriptFormsOf(e, *task);
+    const FetchStep* steps = stepsOf(script, d, n);
+    const ScriptForms* forms = st.formsEnabled && script && !script->forms.empty() ? script : nullptr;
+    const bool intForms = forms && !st.constantMode && !st.declarationMode;
     // the form result still to publish: its value, reference and slot (0: none)
     int pendingSlot = 0, lastSlot = 0;
     int64_t pendingValue = 0;
@@ -170,13 +197,14 @@ int fetch(int command, bool forCall) {
         if (pendingSlot) publishFormResult(pendingValue, pendingSlot == lastSlot ? pendingRef : LastVarRef{});
     };
     const LastVarRef none;
+    FetchStep decoded;
     for (int slot = 1; slot <= n; slot++, d += DESCRIPTOR_SIZE) {
-        const uint8_t id = descriptorArgId(d);
-        const uint8_t exprType = descriptorExprType(d);
+        const FetchStep& s = steps ? steps[slot - 1] : (decoded = decodeStep(*task, script, d));
+        const uint8_t id = s.id;
         st.argId[slot] = id;
-        st.argExprType[slot] = exprType;
-        st.argSubKind[slot] = descriptorSubKind(d);
-        st.argLength[slot] = descriptorLength(d);
+        st.argExprType[slot] = s.exprType;
+        st.argSubKind[slot] = s.subKind;
+        st.argLength[slot] = s.length;
         st.argRaw[slot] = nullptr;
         st.argSlotOf[id] = static_cast<uint8_t>(slot);
         lastSlot = slot;
@@ -184,12 +212,14 @@ int fetch(int command, bool forCall) {
         copyVariableReference(st, slot, none);
         if (!definition || id >= definition->argCount) continue;   // not defined: nothing evaluated, no check
         const ArgumentDefinition* def = &cs.arguments[definition->firstArgument + id];
-        const uint8_t* code = nullptr;
-        uint32_t length = 0;
+        if (def->valueType != VALUE_INT && def->valueType != VALUE_STRING && def->valueType != VALUE_RAW) {
+            if (def->rangeCheck && checkRange(command, id, def->rangeCheck, st.argInt[slot]) < 0) return publish(), -1;
+            continue;
+        }
+        if (!s.code) return publish(), core::reportError(900030, 1);
         switch (def->valueType) {
         case VALUE_INT: {
-            if (codeOf(*task, d, code, length) < 0) return publish(), -1;
-            const ArgForm* form = forms && formModes && (exprType == 1 || exprType == 3) ? formOf(*forms, d, length) : nullptr;
+            const ArgForm* form = intForms && s.form && (s.exprType == 1 || s.exprType == 3) ? &forms->forms[s.form - 1] : nullptr;
             int64_t value;
             LastVarRef ref;
             if (form && computeArgForm(*form, forms->ops.data(), value, ref)) {
@@ -200,7 +230,7 @@ int fetch(int command, bool forCall) {
                 pendingRef = ref;
             } else {
                 pendingSlot = 0;
-                st.argInt[slot] = INT_EVALUATORS[exprType](code, length);
+                st.argInt[slot] = INT_EVALUATORS[s.exprType](s.code, s.length);
                 if (st.failed) return -1;
                 copyVariableReference(st, slot, st.lastVarRef);
             }
@@ -211,7 +241,6 @@ int fetch(int command, bool forCall) {
                 st.argStr[slot].reset(new (std::nothrow) char[TEXT_BUFFER_SIZE]);
                 if (!st.argStr[slot]) return publish(), core::reportError(100010, 1);
             }
-            if (codeOf(*task, d, code, length) < 0) return publish(), -1;
             char* out = st.argStr[slot].get();
             if (resolvedCallLabel(e, forCall, id, d)) {
                 out[0] = '\0';
@@ -220,24 +249,19 @@ int fetch(int command, bool forCall) {
             }
             pendingSlot = 0;
             if (forCall) {
-                evaluate(code, length, EVAL_INT_TEXT, out);
+                evaluate(s.code, s.length, EVAL_INT_TEXT, out);
                 st.argStrLength[slot] = st.resultLength;
             } else {
-                st.argStrLength[slot] = TEXT_EVALUATORS[exprType](code, length, out);
+                st.argStrLength[slot] = TEXT_EVALUATORS[s.exprType](s.code, s.length, out);
             }
             if (st.failed) return -1;
             copyVariableReference(st, slot, st.lastVarRef);
             break;
         }
-        case VALUE_RAW:
-            if (codeOf(*task, d, code, length) < 0) return publish(), -1;
-            st.argRaw[slot] = code;
-            if (forms && st.rawFormCount < MAX_RAW_FORMS) {
-                if (const ArgForm* form = formOf(*forms, d, length))
-                    st.rawForms[st.rawFormCount++] = RawForm{code, length, form, forms->ops.data()};
-            }
-            break;
-        default:
+        default:                            // VALUE_RAW
+            st.argRaw[slot] = s.code;
+            if (forms && s.form && st.rawFormCount < MAX_RAW_FORMS)
+                st.rawForms[st.rawFormCount++] = RawForm{s.code, s.length, &forms->forms[s.form - 1], forms->ops.data()};
             break;
         }
         // String and raw arguments are checked with the slot's previous integer, as the compiler expects.

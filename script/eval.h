@@ -95,10 +95,19 @@ struct AssignmentForm {
     uint16_t run = 0;                       // instructions from this one on that loops can bind (at most 65535)
 };
 
+// One argument descriptor decoded for the fetch: what it names and where its code lies.
+struct FetchStep {
+    const uint8_t* code = nullptr;          // the expression bytes; null when they lie outside the data (900030)
+    uint32_t length = 0;
+    uint32_t form = 0;                      // index + 1 in ScriptForms::forms, 0 = no form
+    uint8_t id = 0, exprType = 0, subKind = 0;
+};
+
 struct ScriptForms {
     const uint8_t* descriptorSection = nullptr;  // the script's descriptors, 12 bytes each
     uint32_t descriptorCount = 0;
     std::vector<uint32_t> formOfDescriptor;  // per descriptor: index + 1 in forms, 0 = no form
+    std::vector<FetchStep> steps;           // per descriptor, decoded once when the script loads
     std::vector<ArgForm> forms;
     std::vector<FormOp> ops;
     std::vector<AssignmentForm> assignments;  // per instruction (empty: none in the script)

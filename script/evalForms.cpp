@@ -357,14 +357,22 @@ int buildArgumentForms(const uint8_t* descriptors, uint32_t descriptorCount, con
         out.descriptorSection = descriptors;
         out.descriptorCount = descriptorCount;
         out.formOfDescriptor.assign(descriptorCount, 0);
+        out.steps.resize(descriptorCount);
         for (uint32_t i = 0; i < descriptorCount; i++) {
             const uint8_t* d = descriptors + size_t(i) * DESCRIPTOR_SIZE;
             uint32_t offset = descriptorOffset(d), length = descriptorLength(d);
+            FetchStep& step = out.steps[i];
+            step.id = descriptorArgId(d);
+            step.exprType = descriptorExprType(d);
+            step.subKind = descriptorSubKind(d);
+            step.length = length;
             if (offset > dataSize || length > dataSize - offset) continue;
+            step.code = data + offset;
             ArgForm form;
             if (!buildForm(data + offset, length, out.ops, form)) continue;
             out.forms.push_back(form);
             out.formOfDescriptor[i] = static_cast<uint32_t>(out.forms.size());
+            step.form = out.formOfDescriptor[i];
         }
     } catch (const std::bad_alloc&) {
         out = ScriptForms{};
