@@ -69,13 +69,14 @@ TEST(SequenceCommands, FrameIndicesClampToTheFramesOfTheFile) {
         const char* frame;
         int shown;
     };
+    // each line shows another frame than the line before, so a frame that is not written shows
     const Case cases[] = {
-        {"-1", 0}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3},   // 3 = N-1, the last frame
-        {"4", 3},                                            // N: just past the end
-        {"9", 3},                                            // N+5
-        {"0x7FFFFFFFFFFFFFFF", 3}, {"-0x7FFFFFFFFFFFFFFF", 0}, {"2", 2},
+        {"-1", 0}, {"1", 1}, {"0", 0}, {"3", 3},     // 3 = N-1, the last frame
+        {"2", 2}, {"4", 3},                          // N: just past the end
+        {"1", 1}, {"9", 3},                          // N+5
+        {"0", 0}, {"0x7FFFFFFFFFFFFFFF", 3}, {"2", 2}, {"-0x7FFFFFFFFFFFFFFF", 0}, {"2", 2},
     };
-    std::string script = "global int v[40] = 0\nSYSTEM_START:\n    CG_LAYER name=\"s\" file=\"\" priority=1\n"
+    std::string script = "global int v[60] = 0\nSYSTEM_START:\n    CG_LAYER name=\"s\" file=\"\" priority=1\n"
                          "    CG_SEQUENCE_SET name=\"s\" file=\"anim.seq\"\n";
     int k = 0;
     for (const Case& c : cases) {
