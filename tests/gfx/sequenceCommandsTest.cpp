@@ -113,7 +113,8 @@ TEST(SequenceCommands, AlphaPlanesAndSequencesWithoutAlpha) {
     seqtest::HandFrame same{seqtest::flatJpeg(16, 16, 10, 20, 30), seqtest::splitGreyJpeg(16, 16, 8, 0, 255)};
     seqtest::HandFrame larger{seqtest::flatJpeg(8, 8, 10, 20, 30), seqtest::splitGreyJpeg(16, 16, 8, 64, 0)};
     seqtest::HandFrame smaller{seqtest::flatJpeg(16, 16, 10, 20, 30), seqtest::splitGreyJpeg(8, 8, 8, 32, 32)};
-    const std::string withAlpha = seqtest::handMadeSequence({same, larger, smaller}, 1);
+    seqtest::HandFrame wideShort{seqtest::flatJpeg(8, 8, 10, 20, 30), seqtest::splitGreyJpeg(16, 4, 8, 64, 0)};
+    const std::string withAlpha = seqtest::handMadeSequence({same, larger, smaller, wideShort}, 1);
     const std::string opaque = seqtest::handMadeSequence(framesOf(FOUR, 1, false), 0);
     struct Point {
         int x, y;
@@ -133,6 +134,8 @@ TEST(SequenceCommands, AlphaPlanesAndSequencesWithoutAlpha) {
          {{0, 0, 64}, {7, 7, 64}}},
         {"smaller plane: the rest stays opaque", "CG_SEQUENCE_SET name=\"s\" file=\"a.seq\" frame=2", 16, 16, 1,
          {{0, 0, 32}, {7, 7, 32}, {8, 0, 255}, {0, 8, 255}, {15, 15, 255}}},
+        {"wider, shorter plane: its rows stay in their rows", "CG_SEQUENCE_SET name=\"s\" file=\"a.seq\" frame=3", 8, 8, 1,
+         {{0, 0, 64}, {7, 3, 64}, {0, 4, 255}, {7, 7, 255}}},
         {"no alpha after a layer with alpha",
          "CG_SEQUENCE_SET name=\"s\" file=\"a.seq\" frame=0\n    CG_SEQUENCE_SET name=\"s\" file=\"o.seq\" frame=0", 16, 16, 0,
          {{0, 0, 255}, {7, 15, 255}, {15, 15, 255}}},
