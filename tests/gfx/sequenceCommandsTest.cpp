@@ -169,8 +169,8 @@ TEST(SequenceCommands, FramesThatDoNotDecodeWriteNothing) {
     seqtest::HandFrame grey{seqtest::splitGreyJpeg(24, 24, 8, 90, 90), {}};
     seqtest::HandFrame junk{std::vector<uint8_t>(300, 0x5C), {}};
     seqtest::HandFrame empty{{}, {}};
-    seqtest::HandFrame cut{good.colour, {}};
-    cut.colour.resize(cut.colour.size() / 2);
+    seqtest::HandFrame cut{seqtest::noiseJpeg(32, 16), {}};   // the scan cut short
+    cut.colour.resize(cut.colour.size() - 64);
     const std::string file = seqtest::handMadeSequence({good, grey, junk, empty, cut, good}, 0);
     for (int bad = 1; bad <= 4; bad++) {
         SCOPED_TRACE("frame " + std::to_string(bad));

@@ -70,6 +70,19 @@ inline std::vector<uint8_t> flatJpeg(int width, int height, uint8_t r, uint8_t g
     return out;
 }
 
+// A width × height colour JPEG of noise: most of its bytes are scan data, so cutting its last
+// bytes cuts the scan, not the tables.
+inline std::vector<uint8_t> noiseJpeg(int width, int height, uint32_t seed = 7) {
+    std::vector<uint8_t> bgra(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (size_t i = 0; i < bgra.size(); i++) {
+        seed = seed * 1103515245u + 12345u;
+        bgra[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    std::vector<uint8_t> out;
+    ztpack::encodeJpeg(bgra.data(), width, height, 3, 95, out);
+    return out;
+}
+
 // A width × height greyscale JPEG: value `left` in the columns below `split`, `right` from there on.
 inline std::vector<uint8_t> splitGreyJpeg(int width, int height, int split, uint8_t left, uint8_t right) {
     std::vector<uint8_t> grey(static_cast<size_t>(width) * static_cast<size_t>(height));

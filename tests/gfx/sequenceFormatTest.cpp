@@ -85,6 +85,8 @@ TEST(SequenceFormat, JpegPlanesByComponentsAndSize) {
     const std::vector<uint8_t> grey = seqtest::splitGreyJpeg(16, 8, 8, 10, 250);
     std::vector<uint8_t> cut = colour;
     cut.resize(colour.size() * 2 / 3);
+    std::vector<uint8_t> scanCut = seqtest::noiseJpeg(64, 64);
+    scanCut.resize(scanCut.size() - 64);
     const std::vector<uint8_t> wide = seqtest::flatJpeg(8192, 1, 1, 2, 3), wider = seqtest::flatJpeg(8193, 1, 1, 2, 3);
     const std::vector<uint8_t> tall = seqtest::flatJpeg(1, 8192, 1, 2, 3), taller = seqtest::flatJpeg(1, 8193, 1, 2, 3);
     struct Case {
@@ -101,6 +103,7 @@ TEST(SequenceFormat, JpegPlanesByComponentsAndSize) {
         {"grey as colour", &grey, 3, gfx::PLANE_WRONG_COMPONENTS, 0},
         {"grey as either", &grey, 0, gfx::PLANE_OK, 1},
         {"cut short", &cut, 3, gfx::PLANE_DAMAGED, 0},
+        {"scan cut short", &scanCut, 3, gfx::PLANE_DAMAGED, 0},
         {"not a JPEG", &junk, 3, gfx::PLANE_DAMAGED, 0},
         {"no bytes", &empty, 3, gfx::PLANE_DAMAGED, 0},
         {"8192 wide", &wide, 3, gfx::PLANE_OK, 3},
@@ -110,7 +113,7 @@ TEST(SequenceFormat, JpegPlanesByComponentsAndSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(c.data == &junk || c.data == &empty || !c.data->empty());
+        ASSERT_TRUE(c.data == &junk || c.data == &empty || c.data->size() > 100);
         gfx::JpegPlane plane;
         EXPECT_EQ(gfx::decodeJpegPlane(c.data->data(), c.data->size(), c.components, plane), c.result);
         EXPECT_EQ(plane.components, c.gotComponents);
