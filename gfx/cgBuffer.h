@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/sequences.h"
+
 namespace core {
 struct ObjectNode;
 }
@@ -64,6 +66,7 @@ struct CgObject {
     uint32_t emoteHandle = 0;               // plug-in player instance for CONTENT_EMOTE
     uint32_t lastLoadTime = 0;              // clock value of the last load
     std::vector<GifFrame> gifFrames;        // the images of a GIF (at most GIF_MAX_FRAMES); cleared by every load
+    std::unique_ptr<ImageSequence> sequence;  // CG_SEQUENCE_SET's file; freed with the record or by CG_SEQUENCE_RELEASE
 
     // ---- layer (compositor and layer commands)
     uint8_t isLayerSet = 0;                 // 1: children are composed into this record's buffer

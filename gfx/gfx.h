@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/sequenceFormat.h"
 #include "gfx/workers.h"
 
 namespace core {
@@ -31,11 +32,15 @@ struct GfxState {
     core::ObjectNode* gpuTargetLayer = nullptr;   // cleared when its node goes (forgetCgNode)
     bool gpuRedrawRequested = false;
     std::vector<core::ObjectNode*> resetWalk;  // the end-of-frame walk's stack, kept between frames
+    // ---- from zethra.ini (for the run)
+    SequenceSettings sequenceSettings;      // sequenceKey: how image sequence frames are scrambled
 };
 
 // Registers CG_LAYER (1), CG_DELETE (3) and CG_INFO (4) into a command handler table.
 void registerLayerCommands(std::array<int (*)(), 121>& handlers);
 // DISPLAY_STATE_SET (93) and WINDOW_SET, WINDOW_HIDE, WINDOW_INFO (105..107).
 void registerWindowCommands(std::array<int (*)(), 121>& handlers);
+// CG_SEQUENCE_SET, CG_SEQUENCE_RELEASE, CG_SEQUENCE_INFO (109..111).
+void registerSequenceCommands(std::array<int (*)(), 121>& handlers);
 
 }  // namespace gfx

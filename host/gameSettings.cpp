@@ -1,11 +1,13 @@
 // The game's own settings file, zethra.ini: "key = value" lines, '#' comments. It carries the values
-// a game fixes for itself: the identifier behind the script key, the instance and pause switches
-// and the pack name settings. It is read from the game folder before the packs are mounted and,
-// when the folder has none, from the packs (a packed or appended game carries it inside).
+// a game fixes for itself: the identifier behind the script key, the instance and pause switches,
+// the pack name settings and the image sequence key. It is read from the game folder before the
+// packs are mounted and, when the folder has none, from the packs (a packed or appended game
+// carries it inside).
 #include <cerrno>
 
 #include "core/errors.h"
 #include "fs/fs.h"
+#include "gfx/sequenceFormat.h"
 #include "host/hostLocal.h"
 
 namespace host {
@@ -56,6 +58,8 @@ int parseGameSettings(Engine& e, const std::string& text, std::string& error, bo
             ok = parseSwitch(value, e.host.closeRunningCopy);
         } else if (key == "runWhileInactive") {
             ok = parseSwitch(value, e.host.runWhileInactive);
+        } else if (int sequenceTaken = gfx::setSequenceSetting(e.gfx.sequenceSettings, key, value)) {
+            ok = sequenceTaken > 0;   // sequenceKey: shared with ztpack, also from a zethra.ini in a pack
         } else if (!packSettings && (key == "packNameKey" || key == "packLengthSwaps")) {
             continue;   // read from a pack: the settings that found it are in force
         } else if (int taken = fs::setPackSetting(e.fs.packs.settings, key, value)) {

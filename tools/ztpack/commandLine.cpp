@@ -2,9 +2,12 @@
 //   ztpack create OUT.zpf DIR [--level N] [--store EXT,...] [--recovery] [--pack-version N]
 //   ztpack list PACK | extract PACK OUTDIR [NAME] | verify PACK
 //   ztpack append EXE PACK OUT [--preview BMP]
+//   ztpack sequence OUT DIR [--quality N] [--alpha] [--value-a N] [--value-b N] [--value-c N]
+//                   [--sequence-key HEX32]
 // Options for every command that reads or writes names: --name-key N, --length-swaps "A-B ...",
 // --code-page 936|932 (default: what the game's compiled files record, else 936).
 // Exit status: 0 done, 1 failure (verify: damage found), 2 a bad command line.
+#include <cstdint>
 #include <cstdlib>
 
 #include "tools/ztpack/ztpack.h"
@@ -19,6 +22,8 @@ constexpr const char* USAGE =
     "       ztpack extract PACK OUTDIR [NAME]\n"
     "       ztpack verify PACK\n"
     "       ztpack append EXE PACK OUT [--preview BMP]\n"
+    "       ztpack sequence OUT DIR [--quality N] [--alpha] [--value-a N] [--value-b N] [--value-c N]\n"
+    "                       [--sequence-key HEX32] (as the game's zethra.ini sequenceKey)\n"
     "options for names: --name-key N (0..255), --length-swaps \"A-B C-D ...\" (as the game's zethra.ini),\n"
     "                   --code-page 936|932 (default: recorded in the game's ztbin/ztcfg.zbn, else 936)\n"
     "See docs/ztpack.md.\n";
@@ -37,6 +42,16 @@ bool parseNumber(const std::string& text, long low, long high, long& out) {
     return true;
 }
 
+// A header value: -2147483648..4294967295, stored as its low 32 bits.
+bool parseHeaderValue(const std::string& text, uint32_t& out) {
+    if (text.empty() || text.size() > 11) return false;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX)) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& args, std::string& out, std::string& err, ProgressFn progress,
@@ -45,6 +60,9 @@ int runCommandLine(const std::vector<std::string>& args, std::string& out, std::
     CreateOptions options;
     options.progress = progress;
     options.progressUser = progressUser;
+    SequenceOptions sequence;
+    sequence.progress = progress;
+    sequence.progressUser = progressUser;
     std::string preview;
     bool storeGiven = false;
     for (size_t k = 0; k < args.size(); k++) {
@@ -56,6 +74,20 @@ int runCommandLine(const std::vector<std::string>& args, std::string& out, std::
             return 0;
         } else if (a == "--recovery") {
             options.recovery = true;
+        } else if (a == "--alpha") {
+            sequence.alpha = true;
+        } else if (a == "--quality" || a == "--value-a" || a == "--value-b" || a == "--value-c" || a == "--sequence-key") {
+            if (!hasValue) return usage(err, a + " needs a value");
+            const std::string& v = args[++k];
+            if (a == "--quality") {
+                if (!parseNumber(v, 1, 100, n)) return usage(err, "--quality takes 1..100");
+                sequence.quality = static_cast<int>(n);
+            } else if (a == "--sequence-key") {
+                if (gfx::parseSequenceKey(v, sequence.settings.key) < 0)
+                    return usage(err, "--sequence-key takes 32 hex digits (16 bytes)");
+            } else if (!parseHeaderValue(v, sequence.values[a == "--value-a" ? 0 : (a == "--value-b" ? 1 : 2)])) {
+                return usage(err, a + " takes -2147483648..4294967295");
+            }
         } else if (a == "--level" || a == "--pack-version" || a == "--name-key" || a == "--store" ||
                    a == "--length-swaps" || a == "--preview" || a == "--code-page") {
             if (!hasValue) return usage(err, a + " needs a value");
@@ -124,6 +156,10 @@ int runCommandLine(const std::vector<std::string>& args, std::string& out, std::
         if (appendPack(arg(1), arg(2), arg(3), preview, err) < 0) return 1;
         out += "ztpack: wrote " + arg(3) + "\n";
         return 0;
+    }
+    if (command == "sequence") {
+        if (count != 2) return usage(err, "sequence takes OUT and DIR");
+        return writeSequence(arg(1), arg(2), sequence, out, err) < 0 ? 1 : 0;
     }
     return usage(err, "unknown command " + command);
 }

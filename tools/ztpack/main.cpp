@@ -1,5 +1,7 @@
-// ztpack: builds, lists, extracts and verifies .zpf packs and appends a pack to the program.
+// ztpack: builds, lists, extracts and verifies .zpf packs, appends a pack to the program and writes
+// image sequence files.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -7,9 +9,13 @@
 
 namespace {
 
-// One line per tenth of a long run, on stderr.
+// One line per tenth of a long run, on stderr; one line per frame of a sequence.
 void printProgress(void* user, const char* stage, uint64_t done, uint64_t total) {
     uint64_t& lastTenth = *static_cast<uint64_t*>(user);
+    if (std::string_view(stage) == ztpack::SEQUENCE_STAGE) {
+        platform::writeStderr("ztpack: frame " + std::to_string(done) + "/" + std::to_string(total) + "\n");
+        return;
+    }
     if (total < 1000) return;
     uint64_t tenth = done * 10 / total;
     if (tenth == lastTenth) return;

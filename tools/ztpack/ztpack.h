@@ -1,6 +1,7 @@
 // ztpack, the pack tool: builds .zpf packs from a folder (names as the engine asks for them,
 // file type codes, zlib per file, optional recovery records), lists, extracts and verifies packs,
-// and appends a pack to a copy of the zethra program so that a game ships as one file.
+// appends a pack to a copy of the zethra program so that a game ships as one file, and writes
+// image sequence files from folders of frames.
 // The library serves the program and the tests; every routine returns 0 on success and a negative
 // value with a message in err on failure.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include "fs/fs.h"
 #include "fs/packFormat.h"
+#include "gfx/sequenceFormat.h"
 
 namespace ztpack {
 
@@ -104,6 +106,36 @@ int findBuiltSizeSlot(const uint8_t* image, size_t size, size_t& offset, std::st
 // image length, the "ZTER" block (with the preview bitmap when given) and the pack.
 int appendPack(const std::string& exePath, const std::string& packPath, const std::string& outPath,
                const std::string& previewPath, std::string& err);
+
+// ---- image sequence files (`ztpack sequence`; layout in gfx/sequenceFormat.h)
+constexpr const char* SEQUENCE_STAGE = "frame";   // progress stage: one step per frame written
+struct SequenceOptions {
+    int quality = 90;                       // JPEG quality 1..100 of the colour and alpha planes
+    bool alpha = false;                     // alpha planes for every frame even when no frame has alpha
+    uint32_t values[3] = {};                // header values A, B, C (returned by CG_SEQUENCE_INFO)
+    gfx::SequenceSettings settings;         // scrambling key (the engine's zethra.ini sequenceKey)
+    ProgressFn progress = nullptr;
+    void* progressUser = nullptr;
+};
+// One frame as read from an image file.
+struct FrameImage {
+    int32_t width = 0, height = 0;
+    bool hasAlpha = false;                  // some pixel has alpha below 255
+    std::vector<uint8_t> bgra;              // B, G, R, A per pixel, rows top to bottom
+};
+// A PNG, JPEG (colour or greyscale) or uncompressed 24/32-bit BMP file chosen by the name's
+// ending, at most 8192 × 8192. -1 with a line in err naming the file.
+int readFrameImage(const std::string& name, const uint8_t* data, size_t size, FrameImage& out, std::string& err);
+// A JPEG of width × height pixels: components 3 reads B, G, R, x (4 bytes a pixel), 1 one byte a pixel.
+int encodeJpeg(const uint8_t* pixels, int width, int height, int components, int quality, std::vector<uint8_t>& out);
+// A whole sequence file in memory: alpha planes for every frame when options.alpha or any frame
+// has alpha; offsets must stay below 4 GiB.
+int buildSequence(const std::vector<FrameImage>& frames, const SequenceOptions& options, std::vector<uint8_t>& out,
+                  std::string& err);
+// The regular files of folder in name order (bytes): .png, .jpg, .jpeg and .bmp become frames,
+// other files are skipped with a line in out; the file is written atomically to outPath.
+int writeSequence(const std::string& outPath, const std::string& folder, const SequenceOptions& options,
+                  std::string& out, std::string& err);
 
 // ---- the program: 0 done, 1 failure (or damage found by verify), 2 a bad command line
 int runCommandLine(const std::vector<std::string>& args, std::string& out, std::string& err,
