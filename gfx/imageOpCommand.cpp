@@ -194,7 +194,9 @@ int runFilter(ImageOp& op, const FilterSelector& f) {
     if ((f.code == FILTER_COPY || f.code == FILTER_COPY_ATTRIBUTES) && !op.destNode[0])
         return core::reportScriptError(101296, 1, script::argumentName(CG_IMAGE_OP, op.selector));
     FilterArgs args;
-    args.value = toInt32(op.value);
+    // colours and pixels keep their low 32 bits; levels, radii, amplitudes and columns are clamped
+    const bool pixelValue = op.selector == S_FILL || op.selector == S_SET_ALPHA || op.selector == S_FILL_ALPHA;
+    args.value = pixelValue ? static_cast<int32_t>(static_cast<uint32_t>(op.value)) : toInt32(op.value);
     args.value2 = toInt32(op.value2);
     args.random = RandomSource{engineRandom, &core::engine().runtime.random};
     if (applyFilter(f.code, *op.source, clampedRect(op), args, op.target()) < 0) return -1;
