@@ -143,6 +143,7 @@ inline void expectGolden(const Picture& image, const std::string& name) {
     }
     std::string png = testsupport::readFile(path);
     ASSERT_FALSE(png.empty()) << "no reference " << path << " (ZETHRA_UPDATE_GOLDEN=1 writes it)";
+    testsupport::EngineScope scope;          // the decoder reports through an engine
     gfx::CgObject ref;
     ASSERT_EQ(gfx::decodeCgImage(ref, reinterpret_cast<const uint8_t*>(png.data()), png.size(), fs::TYPE_PNG, "ref"), 0);
     ASSERT_EQ(ref.width, image.width) << name;
