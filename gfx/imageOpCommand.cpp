@@ -4,6 +4,7 @@
 // geometry and the operations between two images are in imageOpPixels.cpp.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/engine.h"
