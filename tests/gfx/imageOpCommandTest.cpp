@@ -442,6 +442,8 @@ TEST(ImageOpCommand, RotationSetsAlphaUnlessAMultipleOf180) {
         {"rotate=1 value=180", 0}, {"rotate=1 value=90", 1},       {"rotate=1 value=-180", 0},
         {"rotate=2 value=360", 0}, {"rotate=2 value=0", 0},        {"rotate=2 value=1", 1},
         {"rotate=1 value=179", 1}, {"rotateSmooth=1 value=540", 0}, {"rotateSmooth=1 value=270", 1},
+        {"rotate=1 value=180.75", 0},      // a real value is truncated: 180
+        {"rotate=1 value=179.99", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
