@@ -12,7 +12,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/objectTree.h"
-#include "gfx/commandsLocal.h"
+#include "gfx/cgCommandsLocal.h"
 #include "gfx/filters.h"
 #include "gfx/gfx.h"
 #include "gfx/imageLoad.h"
@@ -47,13 +47,7 @@ enum LayerArg : int {
 constexpr int I_USER1 = 26, I_USER2 = 27, I_WINDOW = 21, I_POSITION = 32, I_RESULT = 33, I_POINT_X = 34,
               I_POINT_Y = 35;
 
-void markNode(core::ObjectNode* node) {
-    CgObject* r = cgPayload(node);
-    if (r && r->isLayerSet)
-        markLayerSetDirty(node);
-    else
-        markLayerDirty(node);
-}
+using namespace cgcmd;
 
 int stopWithMessage(const char* utf8) {
     std::string text = platform::fromUtf8(utf8, core::MESSAGE_CODE_PAGE);

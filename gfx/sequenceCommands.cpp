@@ -5,8 +5,9 @@
 #include <string>
 
 #include "core/errors.h"
-#include "gfx/commandsLocal.h"
+#include "gfx/cgCommandsLocal.h"
 #include "gfx/gfx.h"
+#include "gfx/layers.h"
 #include "gfx/sequences.h"
 #include "script/commandSets.h"
 #include "script/runtime.h"
@@ -15,6 +16,8 @@
 namespace gfx {
 
 namespace {
+
+using namespace cgcmd;
 
 constexpr int CG_SEQUENCE_SET = 109, CG_SEQUENCE_RELEASE = 110, CG_SEQUENCE_INFO = 111;
 constexpr int A_NAME = 0, A_NUMBER = 1;
