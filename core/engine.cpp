@@ -16,6 +16,7 @@ Engine* createEngine() {
     script::registerScriptCommands(e->commands.handlers);
     gfx::registerLayerCommands(e->commands.handlers);
     gfx::registerWindowCommands(e->commands.handlers);
+    gfx::registerTextCommands(e->commands.handlers);
     return e;
 }
 

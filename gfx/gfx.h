@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/text.h"
 #include "gfx/workers.h"
 
 namespace core {
@@ -31,6 +32,7 @@ struct GfxState {
     core::ObjectNode* gpuTargetLayer = nullptr;   // cleared when its node goes (forgetCgNode)
     bool gpuRedrawRequested = false;
     std::vector<core::ObjectNode*> resetWalk;  // the end-of-frame walk's stack, kept between frames
+    TextState text;                         // font list, font slots and the glyph cache
 };
 
 // Registers CG_LAYER (1), CG_DELETE (3) and CG_INFO (4) into a command handler table.
