@@ -100,6 +100,7 @@ int main() {
     };
     const double cold = bench::bestCpuSeconds(COLD_ROUNDS, [&] {
         engine->gfx.text.glyphs.clear();
+        engine->gfx.text.glyphRows.clear();
         engine->gfx.text.glyphBytes = 0;
         drawAll();
     });

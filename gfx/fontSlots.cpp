@@ -53,34 +53,12 @@ int faceHandle(TextState& t, const std::string& name) {
     return ok ? static_cast<int>(t.faces.size() - 1) : -1;
 }
 
-// The first code point of a UTF-8 text (U+FFFD when it is empty or malformed).
-uint32_t firstCodePoint(std::string_view utf8) {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const size_t n = utf8.size();
-    if (n == 0) return 0xFFFD;
-    if (p[0] < 0x80) return p[0];
-    int extra = p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : p[0] >= 0xC0 ? 1 : -1;
-    if (extra < 0 || n < static_cast<size_t>(extra) + 1) return 0xFFFD;
-    uint32_t cp = p[0] & (0x3F >> extra);
-    for (int i = 1; i <= extra; i++) cp = (cp << 6) | (p[i] & 0x3F);
-    return cp;
-}
-
 }  // namespace
 
 CharacterCode decodeCharacter(const char* character) {
     const auto* p = reinterpret_cast<const uint8_t*>(character);
     if (fs::isLeadByte(p[0]) && p[1] != 0) return {static_cast<uint32_t>(p[0] << 8 | p[1]), 2};
     return {p[0], 1};
-}
-
-uint32_t characterCodePoint(CharacterCode c, int codePage) {
-    if (c.code < 0x80) return c.code;
-    char bytes[2];
-    size_t length = 0;
-    if (c.length == 2) bytes[length++] = static_cast<char>(c.code >> 8);
-    bytes[length++] = static_cast<char>(c.code & 0xFF);
-    return firstCodePoint(platform::toUtf8(std::string_view(bytes, length), codePage));
 }
 
 void ensureFontList() {
@@ -146,55 +124,27 @@ int prepareSlotFont(FontSlot& s, int32_t fontHeight) {
 
 namespace {
 
-int floorDiv8(int v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); }
-
 // Renders the code point into a cell of `cell` × `cell` pixels with the character cell's top at
 // row 0 (the baseline at the ascender) and keeps the rows that hold ink. A failed render gives a
 // cell without ink.
-void renderCell(platform::FontFace& face, int32_t fontHeight, int32_t cell, bool bold, uint32_t codePoint,
-                std::vector<uint8_t>& ink, GlyphCell& out) {
+void renderCell(platform::FontFace& face, int32_t fontHeight, int32_t cell, bool bold, bool hinted, uint32_t codePoint,
+                std::vector<uint8_t>& ink, std::vector<uint8_t>& store, GlyphCell& out) {
     out = GlyphCell();
     out.cell = cell;
-    platform::MonoGlyph g;
-    if (platform::renderMonoGlyph(face, fontHeight, bold, codePoint, g) < 0 || g.rows == 0) return;
     const int stride = cell / 8;
     ink.assign(static_cast<size_t>(stride) * cell, 0);   // 1 = ink while rendering
-    const int top = g.ascender - g.top;
-    const int usedBytes = (g.width + 7) / 8;
-    const uint8_t lastMask = static_cast<uint8_t>(0xFF00 >> (g.width - (usedBytes - 1) * 8));
-    for (int r = 0; r < g.rows; r++) {
-        const int y = top + r;
-        if (y < 0 || y >= cell) continue;
-        const uint8_t* src = g.bits + static_cast<size_t>(r) * g.pitch;
-        uint8_t* dst = ink.data() + static_cast<size_t>(y) * stride;
-        for (int k = 0; k < usedBytes; k++) {
-            const uint8_t v = k == usedBytes - 1 ? src[k] & lastMask : src[k];
-            if (!v) continue;
-            const int x0 = g.left + 8 * k;
-            const int at = floorDiv8(x0);
-            const unsigned w = (unsigned(v) << 8) >> (x0 - at * 8);
-            if (at >= 0 && at < stride) dst[at] |= static_cast<uint8_t>(w >> 8);
-            if (at + 1 >= 0 && at + 1 < stride) dst[at + 1] |= static_cast<uint8_t>(w & 0xFF);
-        }
-    }
-    int inkTop = -1, inkBottom = -1, inkRight = -1;
-    for (int y = 0; y < cell; y++) {
-        const uint8_t* row = ink.data() + static_cast<size_t>(y) * stride;
-        for (int b = stride - 1; b >= 0; b--) {
-            if (!row[b]) continue;
-            if (inkTop < 0) inkTop = y;
-            inkBottom = y;
-            inkRight = std::max(inkRight, b * 8 + 7 - __builtin_ctz(row[b]));
-            break;
-        }
-    }
-    if (inkTop < 0) return;
+    platform::GlyphInk bounds;
+    if (platform::renderGlyphBits(face, fontHeight, bold, hinted, codePoint, ink.data(), cell, bounds) < 0 || bounds.top < 0)
+        return;
+    const int inkTop = bounds.top, inkBottom = bounds.bottom, inkRight = bounds.right;
     out.inkTop = inkTop;
     out.inkBottom = inkBottom;
     out.inkRight = inkRight;
     const size_t first = static_cast<size_t>(inkTop) * stride, count = static_cast<size_t>(inkBottom - inkTop + 1) * stride;
-    out.rows.resize(count);
-    for (size_t i = 0; i < count; i++) out.rows[i] = static_cast<uint8_t>(~ink[first + i]);
+    out.rowsOffset = store.size();
+    store.resize(store.size() + count);
+    uint8_t* rows = store.data() + out.rowsOffset;
+    for (size_t i = 0; i < count; i++) rows[i] = static_cast<uint8_t>(~ink[first + i]);
 }
 
 }  // namespace
@@ -214,6 +164,7 @@ const GlyphCell* rasterizeGlyph(const char* character, int32_t& width, int32_t& 
     const int codePage = core::engine().host.gameCodePage;
     if (t.glyphCodePage != codePage || t.glyphBytes > GLYPH_CACHE_BYTES_MAX) {
         t.glyphs.clear();
+        t.glyphRows.clear();                // keeps its capacity for the glyphs to come
         t.glyphBytes = 0;
         t.glyphCodePage = codePage;
     }
@@ -227,9 +178,16 @@ const GlyphCell* rasterizeGlyph(const char* character, int32_t& width, int32_t& 
         t.counters.glyphCacheHits++;
     } else {
         GlyphCell made;
-        renderCell(*t.faces[s.faceHandle].face, fontHeight, cell, s.bold != 0, characterCodePoint(c, codePage), t.scratch, made);
+        // one-bit glyphs are hinted to their pixel grid; oversampled ones keep the designed outline
+        platform::FontFace& face = *t.faces[s.faceHandle].face;
+        char bytes[2];
+        size_t length = 0;
+        if (c.length == 2) bytes[length++] = static_cast<char>(c.code >> 8);
+        bytes[length++] = static_cast<char>(c.code & 0xFF);
+        const uint32_t codePoint = platform::characterCodePoint(face, std::string_view(bytes, length), codePage);
+        renderCell(face, fontHeight, cell, s.bold != 0, !antiAliased, codePoint, t.scratch, t.glyphRows, made);
         t.counters.glyphsRasterised++;
-        t.glyphBytes += made.rows.size() + sizeof(GlyphCell) + sizeof(uint64_t);
+        t.glyphBytes += static_cast<size_t>(made.inkBottom - made.inkTop + 1) * (cell / 8) + sizeof(GlyphCell) + sizeof(uint64_t);
         found = t.glyphs.emplace(key, std::move(made)).first;
     }
     const GlyphCell& g = found->second;

@@ -125,9 +125,9 @@ struct RowColours {
 };
 
 // Cell row `row` of the glyph: its ink row, or a background row.
-const uint8_t* cellRow(const GlyphCell& g, int row) {
+const uint8_t* cellRow(const uint8_t* store, const GlyphCell& g, int row) {
     if (row < g.inkTop || row > g.inkBottom) return BLANK_ROW.data();
-    return g.rows.data() + static_cast<size_t>(row - g.inkTop) * static_cast<size_t>(g.cell / 8);
+    return store + g.rowsOffset + static_cast<size_t>(row - g.inkTop) * static_cast<size_t>(g.cell / 8);
 }
 
 // The cell row that glyph row i takes: ⌊100·i / ⌊100·glyph height / size⌋⌋, an inner 0 counting as 1.
@@ -147,13 +147,14 @@ uint32_t blendOver(uint32_t d, uint32_t colour, int alpha) {
     return out;
 }
 
-void drawAntiAliased(const GlyphCell& g, const GlyphCorners& k, const FontSlot& s, const Placement& p) {
+void drawAntiAliased(const uint8_t* store, const GlyphCell& g, const GlyphCorners& k, const FontSlot& s, const Placement& p) {
     const int rows = s.glyphHeight, columns = s.size;
     RowColours colours;
     for (int i = 0; i < rows; i++) {
         const int base = 4 * sourceRow(i, rows, columns);
         if (base >= g.cell) break;   // rows beyond the cell are not drawn (later rows lie further down)
-        const uint8_t *r0 = cellRow(g, base), *r1 = cellRow(g, base + 1), *r2 = cellRow(g, base + 2), *r3 = cellRow(g, base + 3);
+        const uint8_t *r0 = cellRow(store, g, base), *r1 = cellRow(store, g, base + 1), *r2 = cellRow(store, g, base + 2),
+                      *r3 = cellRow(store, g, base + 3);
         colours.update(k, i, rows, columns);
         ptrdiff_t step;
         uint32_t* d = p.rowStart(i, step);
@@ -170,13 +171,13 @@ void drawAntiAliased(const GlyphCell& g, const GlyphCorners& k, const FontSlot& 
     }
 }
 
-void drawOneBit(const GlyphCell& g, const GlyphCorners& k, const FontSlot& s, const Placement& p) {
+void drawOneBit(const uint8_t* store, const GlyphCell& g, const GlyphCorners& k, const FontSlot& s, const Placement& p) {
     const int rows = s.glyphHeight, columns = s.size;
     RowColours colours;
     for (int i = 0; i < rows; i++) {
         const int source = sourceRow(i, rows, columns);
         if (source >= g.cell) break;   // rows beyond the cell are not drawn
-        const uint8_t* row = cellRow(g, source);
+        const uint8_t* row = cellRow(store, g, source);
         colours.update(k, i, rows, columns);
         ptrdiff_t step;
         uint32_t* d = p.rowStart(i, step);
@@ -205,10 +206,11 @@ void drawCellGlyph(const GlyphCell& g, const FontSlot& s, int32_t x, int32_t y, 
     const int orientation = s.orientation <= 3 ? s.orientation : 0;
     const Placement p{target.basePixels.data() + static_cast<ptrdiff_t>(y) * target.width + x, target.width, orientation,
                       s.glyphHeight, s.size};
+    const uint8_t* store = core::engine().gfx.text.glyphRows.data();
     if (s.antiAliasing == 1)
-        drawAntiAliased(g, k, s, p);
+        drawAntiAliased(store, g, k, s, p);
     else
-        drawOneBit(g, k, s, p);
+        drawOneBit(store, g, k, s, p);
 }
 
 int drawSlotGlyph(const char* character, int thickness, int32_t x, int32_t y, core::ObjectNode& target) {

@@ -59,7 +59,8 @@ struct GlyphCell {
     int32_t cell = 0;                       // side of the square cell, pixels
     int32_t inkTop = 0, inkBottom = -1;     // first and last row with ink (inkTop > inkBottom: none)
     int32_t inkRight = -1;                  // rightmost ink column, -1 without ink
-    std::vector<uint8_t> rows;              // rows inkTop..inkBottom, cell / 8 bytes each, MSB = left
+    size_t rowsOffset = 0;                  // in TextState::glyphRows: rows inkTop..inkBottom, cell / 8 bytes
+                                            // each, most significant bit = left
 };
 
 // A face opened for a face name (shared by every slot that uses the name).
@@ -82,6 +83,7 @@ struct TextState {
     std::vector<OpenedFace> faces;          // grows by one per distinct face name
     // ---- glyph cache (emptied whole when it passes GLYPH_CACHE_BYTES_MAX or the code page changes)
     std::unordered_map<uint64_t, GlyphCell> glyphs;
+    std::vector<uint8_t> glyphRows;         // the cached cell rows of every glyph, one after another
     size_t glyphBytes = 0;
     int glyphCodePage = 0;
     std::vector<uint8_t> scratch;           // the whole cell while a glyph is rendered

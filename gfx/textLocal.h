@@ -18,8 +18,6 @@ struct CharacterCode {
 // A lead byte followed by a non-NUL byte is a two-byte character; anything else (also a lone lead
 // byte before the end of the text) is one byte.
 CharacterCode decodeCharacter(const char* character);
-// The Unicode code point of the character in the code page (U+FFFD when it has none).
-uint32_t characterCodePoint(CharacterCode c, int codePage);
 
 // Side of the square one-bit cell for a font size: ⌊4·size/32⌋·32 + 64 pixels (a multiple of 32).
 constexpr int32_t glyphCellSide(int32_t size) { return (4 * size / 32) * 32 + 64; }

@@ -37,19 +37,25 @@ using FontFacePtr = std::unique_ptr<FontFace, FontFaceDeleter>;
 // an empty or unknown name). Null when no font file can be matched or opened.
 FontFacePtr openFontFace(std::string_view familyUtf8);
 
-// A rendered glyph: `rows` rows of `pitch` bytes, one bit per pixel, most significant bit first,
-// 1 = ink. Valid until the next render with the same face.
-struct MonoGlyph {
-    const uint8_t* bits = nullptr;
-    int width = 0, rows = 0, pitch = 0;     // pixels, rows, bytes per row (positive)
-    int left = 0;                           // pixels from the pen to the bitmap's left edge
-    int top = 0;                            // pixels from the baseline up to the bitmap's top row
-    int ascender = 0;                       // pixels from the top of the character cell to the baseline
+// The rows and columns of a rendered glyph that hold ink (-1 without ink).
+struct GlyphInk {
+    int top = -1, bottom = -1;              // first and last row with ink
+    int right = -1;                         // rightmost column with ink
 };
 
-// Renders `codepoint` at an em of `pixelHeight` pixels without anti-aliasing; `bold` thickens the
-// outline by a 24th of the em. A code point the face lacks gives its missing-glyph shape. 0, or -1
-// when FreeType fails (out empty).
-int renderMonoGlyph(FontFace& face, int pixelHeight, bool bold, uint32_t codepoint, MonoGlyph& out);
+// Renders `codepoint` at an em of `pixelHeight` pixels as one bit per pixel into `cell`, a square
+// of `side` pixels (`side` / 8 bytes per row, most significant bit first), setting the bit of
+// every pixel the outline covers at least half: the character cell's top at row 0 (the baseline
+// at the face's ascender, rounded up) and the pen at column 0. Bits already set stay set; ink
+// outside the square is cut. `bold` thickens the outline by a 24th of the em; `hinted` fits the
+// outline to the pixel grid (for glyphs drawn at this size; oversampled ones keep the designed
+// outline). `ink` receives where the new bits lie. A code point the face lacks gives its
+// missing-glyph shape. 0, or -1 when FreeType fails.
+int renderGlyphBits(FontFace& face, int pixelHeight, bool bold, bool hinted, uint32_t codepoint, uint8_t* cell, int side,
+                    GlyphInk& ink);
+
+// The Unicode code point of one character of code-page text (one or two bytes); U+FFFD when the
+// code page has none for it. The face keeps the converter open between calls.
+uint32_t characterCodePoint(FontFace& face, std::string_view bytes, int codePage);
 
 }  // namespace platform
