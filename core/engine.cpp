@@ -15,6 +15,7 @@ Engine* createEngine() {
     initErrorState(e->errors);
     script::registerScriptCommands(e->commands.handlers);
     gfx::registerLayerCommands(e->commands.handlers);
+    gfx::registerImageOpCommand(e->commands.handlers);
     gfx::registerWindowCommands(e->commands.handlers);
     gfx::registerTextCommands(e->commands.handlers);
     return e;

@@ -82,12 +82,13 @@ void indexInsert(ObjectNode* parent, ObjectNode* node) {
     parent->indexCount++;
 }
 
-void indexRemove(ObjectNode* parent, ObjectNode* node) {
-    if (!parent->index) return;   // the parent's index was dropped (parent being deleted)
+// Takes the node out of its parent's index; false when it was not indexed.
+bool indexRemove(ObjectNode* parent, ObjectNode* node) {
+    if (!parent->index) return false;   // the parent's index was dropped (parent being deleted)
     uint32_t count = static_cast<uint32_t>(parent->indexCount);
     uint32_t pos = indexLowerBound(parent, node->key);
     while (pos < count && parent->index->keys[pos] == node->key && parent->index->nodes[pos] != node) pos++;
-    if (pos >= count || parent->index->nodes[pos] != node) return;  // not indexed (parent being deleted)
+    if (pos >= count || parent->index->nodes[pos] != node) return false;  // not indexed (parent being deleted)
     uint32_t* keys = parent->index->keys.data();
     ObjectNode** nodes = parent->index->nodes.data();
     std::memmove(keys + pos, keys + pos + 1, (count - pos - 1) * sizeof *keys);
@@ -98,6 +99,7 @@ void indexRemove(ObjectNode* parent, ObjectNode* node) {
     for (uint32_t above = b + 1; above <= 256; above++) parent->index->bucketStart[above]--;
     parent->index->bucketCount[b]--;
     parent->indexCount--;
+    return true;
 }
 
 void clearIndex(ObjectNode* parent) {
@@ -246,6 +248,18 @@ void detachObject(ObjectNode* node) {
     indexRemove(node->parent, node);
     unlinkFromList(node);
     node->parent = nullptr;
+}
+
+void exchangeObjectNames(ObjectNode* a, ObjectNode* b) {
+    if (!a || !b || a == b) return;
+    // each parent loses one entry before it gains one, so the index never needs to grow
+    const bool aIndexed = a->parent && indexRemove(a->parent, a);
+    const bool bIndexed = b->parent && indexRemove(b->parent, b);
+    std::swap(a->name, b->name);
+    a->key = objectKey(a->name, a->isGroup != 0);
+    b->key = objectKey(b->name, b->isGroup != 0);
+    if (aIndexed) indexInsert(a->parent, a);
+    if (bIndexed) indexInsert(b->parent, b);
 }
 
 // Children go in list order, each after its own descendants, the node last. The walk keeps no

@@ -67,6 +67,9 @@ ObjectNode* createObject(ObjectNode* root, std::string_view path, bool isGroup, 
                                                                  // null after 900020, 100230 or 100010
 void setObjectOrder(ObjectNode* node, int64_t order);            // moves it among its siblings
 void detachObject(ObjectNode* node);                             // out of the parent; stays allocated
+// Gives a the name of b and b the name of a; each stays in its parent, re-indexed under its new
+// name (keys keep each node's group bit), so both are found by their new paths.
+void exchangeObjectNames(ObjectNode* a, ObjectNode* b);
 void deleteSubtree(ObjectNode* node);                            // frees the node, its descendants and payloads
 ObjectNode* childAt(ObjectNode* node, int k);                    // k-th child in list order, 1-based
 uint32_t objectKey(std::string_view name, bool isGroup);

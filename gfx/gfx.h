@@ -37,6 +37,8 @@ struct GfxState {
 
 // Registers CG_LAYER (1), CG_DELETE (3) and CG_INFO (4) into a command handler table.
 void registerLayerCommands(std::array<int (*)(), 121>& handlers);
+// Registers CG_IMAGE_OP (2).
+void registerImageOpCommand(std::array<int (*)(), 121>& handlers);
 // DISPLAY_STATE_SET (93) and WINDOW_SET, WINDOW_HIDE, WINDOW_INFO (105..107).
 void registerWindowCommands(std::array<int (*)(), 121>& handlers);
 

@@ -12,6 +12,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/objectTree.h"
+#include "gfx/cgCommandsLocal.h"
 #include "gfx/filters.h"
 #include "gfx/gfx.h"
 #include "gfx/imageLoad.h"
@@ -46,46 +47,7 @@ enum LayerArg : int {
 constexpr int I_USER1 = 26, I_USER2 = 27, I_WINDOW = 21, I_POSITION = 32, I_RESULT = 33, I_POINT_X = 34,
               I_POINT_Y = 35;
 
-script::EvalState& ev() { return core::engine().eval; }
-int slotOf(int argId) { return script::argSlot(argId); }
-int64_t argInt(int slot) { return ev().argInt[slot]; }
-int argOp(int slot) { return ev().argSubKind[slot]; }
-std::string_view argText(int slot) {
-    const script::EvalState& st = ev();
-    return std::string_view(st.argStr[slot].get(), static_cast<size_t>(st.argStrLength[slot]));
-}
-
-// The name of arguments nameId and numberId made absolute; 1 for a layer set, 0 for a plain
-// layer, -1 after a path report.
-int objectPath(int nameId, int numberId, std::string& path) {
-    core::Engine& e = core::engine();
-    int nameSlot = slotOf(nameId), numberSlot = slotOf(numberId);
-    std::string name(nameSlot ? argText(nameSlot) : std::string_view());
-    if (numberSlot) name = core::objectNameWithNumber(name, argInt(numberSlot));
-    return core::resolveObjectPath(path, name, e.trees.prefixes[core::CG_TREE], false);
-}
-
-core::ObjectNode* findNode(const std::string& path, int kind) {
-    return core::findObject(core::engine().trees.roots[core::CG_TREE], path, kind == 1 ? core::FIND_GROUP : core::FIND_LEAF);
-}
-
-// A CG object named by a script text (default prefix rules), or null.
-core::ObjectNode* findNamed(std::string_view name) {
-    core::Engine& e = core::engine();
-    std::string path;
-    int kind = core::resolveObjectPath(path, name, e.trees.prefixes[core::CG_TREE], true);
-    if (kind < 0) return nullptr;
-    core::ObjectNode* node = findNode(path, kind);
-    return cgPayload(node) ? node : nullptr;
-}
-
-void markNode(core::ObjectNode* node) {
-    CgObject* r = cgPayload(node);
-    if (r && r->isLayerSet)
-        markLayerSetDirty(node);
-    else
-        markLayerDirty(node);
-}
+using namespace cgcmd;
 
 int stopWithMessage(const char* utf8) {
     std::string text = platform::fromUtf8(utf8, core::MESSAGE_CODE_PAGE);

@@ -321,4 +321,50 @@ TEST(Trees, StartUpTreesAndPrefixes) {
     for (ObjectNode* r : t.roots) EXPECT_EQ(r, nullptr);
 }
 
+// Exchanged names: each node stays in its parent and is found by its new name (leaf lookups go
+// through the index, which must follow the new keys); a group keeps its group bit.
+TEST_F(TreeTest, ExchangedNamesAreFoundInTheirParents) {
+    struct Case {
+        const char* a;
+        bool aGroup;
+        const char* b;
+        bool bGroup;
+    };
+    const Case cases[] = {
+        {"p/x", false, "p/y", false},       // siblings
+        {"p/x", false, "q/z", false},       // different parents
+        {"p/x", false, "p/g", true},        // a leaf and a group
+        {"p/x", false, "p/x", false},       // the same node: nothing changes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " <-> " + c.b);
+        core::deleteSubtree(root);
+        root = core::createRoot("", true, 0);
+        create("p", true);
+        create("q", true);
+        for (int k = 0; k < 40; k++) create("p/n" + std::to_string(k), false);
+        ObjectNode* a = create(c.a, c.aGroup);
+        ObjectNode* b = core::findObject(root, c.b, c.bGroup ? core::FIND_GROUP : core::FIND_LEAF);
+        if (!b) b = create(c.b, c.bGroup);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const std::string aName = a->name, bName = b->name;
+        ObjectNode* aParent = a->parent;
+        ObjectNode* bParent = b->parent;
+        core::exchangeObjectNames(a, b);
+        EXPECT_EQ(a->name, bName);
+        EXPECT_EQ(b->name, aName);
+        EXPECT_EQ(a->parent, aParent);
+        EXPECT_EQ(b->parent, bParent);
+        EXPECT_EQ(a->key, core::objectKey(bName, c.aGroup));
+        EXPECT_EQ(b->key, core::objectKey(aName, c.bGroup));
+        const std::string aPath = std::string(c.a).substr(0, 2) + bName, bPath = std::string(c.b).substr(0, 2) + aName;
+        EXPECT_EQ(core::findObject(root, aPath, c.aGroup ? core::FIND_GROUP : core::FIND_LEAF), a);
+        EXPECT_EQ(core::findObject(root, bPath, c.bGroup ? core::FIND_GROUP : core::FIND_LEAF), b);
+        for (int k = 0; k < 40; k++) EXPECT_NE(core::findObject(root, "p/n" + std::to_string(k), core::FIND_LEAF), nullptr);
+        expectConsistent(aParent);
+        expectConsistent(bParent);
+    }
+}
+
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(CommandFileTest, HandlersBindByNumberWithinTheDefinitions) {
     EXPECT_EQ(script::setCommandHandler(121, handlerSeven), -1);
     EXPECT_EQ(script::setCommandHandler(-1, handlerSeven), -1);
     EXPECT_EQ(script::boundHandler(3), handlerSeven);
-    EXPECT_EQ(script::boundHandler(2), script::defaultHandler);
+    EXPECT_NE(script::boundHandler(2), script::defaultHandler);   // the engine's own handler (CG_IMAGE_OP)
+    EXPECT_NE(script::boundHandler(2), handlerSeven);
     // registered, but beyond the four commands of the definition file
     ASSERT_EQ(script::setCommandHandler(100, handlerSeven), 0);
     EXPECT_EQ(script::boundHandler(100), script::defaultHandler);
