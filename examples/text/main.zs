@@ -13,6 +13,7 @@ global int length = 0           // characters of the line
 global int x = 0                // where the next character goes
 global int y = 0
 global int advance = 0
+global int i = 0                // characters drawn of the line
 
 SYSTEM_START:
     CG_LAYER name="bg" file="bg" priority=0
@@ -33,7 +34,7 @@ SYSTEM_START:
 reveal:
     VAR_INFO variable=text result=length length=1
     x = LEFT
-    var int i = 0
+    i = 0
     loop length
         i += 1
         VAR_OPERATE source=text destination=ch part=1 start=i count=1
