@@ -85,6 +85,14 @@ Box inkBox(core::ObjectNode* n, uint32_t minAlpha) {
     return b;
 }
 
+// What drawing leaves: whether any pixel of the layer changed.
+bool changed(core::ObjectNode* n, uint32_t fill) {
+    const gfx::CgObject* r = gfx::cgPayload(n);
+    for (int i = 0; i < r->width * r->height; i++)
+        if (r->basePixels.data()[i] != fill) return true;
+    return false;
+}
+
 // The installed test faces are listed with the pitch and script bytes fontconfig gives them, the
 // list sorted by name with every family once.
 TEST_F(TextDraw, FontListHasTheTestFacesWithTheirBytes) {
@@ -142,14 +150,6 @@ TEST_F(TextDraw, MeasuredWidthsOfProportionalAndFixedFaces) {
         EXPECT_EQ(s.measuredWidth, c.width);
         EXPECT_EQ(s.measuredHeight, c.height);
     }
-}
-
-// What drawing leaves: whether any pixel of the layer changed.
-bool changed(core::ObjectNode* n, uint32_t fill) {
-    const gfx::CgObject* r = gfx::cgPayload(n);
-    for (int i = 0; i < r->width * r->height; i++)
-        if (r->basePixels.data()[i] != fill) return true;
-    return false;
 }
 
 // A glyph is drawn only when its whole area (turned for orientations 1 and 3) lies inside the
@@ -347,16 +347,22 @@ TEST_F(TextDraw, ThicknessRepetitions) {
     }
 }
 
-// A repetition that does not fit is skipped while the others are drawn.
+// A repetition that does not fit is skipped while the others are drawn: at the right edge the
+// first one, (x + t, y), lies outside; the result equals the other four drawn one by one.
 TEST_F(TextDraw, ThicknessRepetitionOutsideTheLayerIsSkipped) {
     useFace(0, PROPORTIONAL);
     gfx::FontSlot& s = gfx::fontSlot(0);
     s.blendOver = 1;
-    core::ObjectNode* n = layer(40, 40, 0);
-    EXPECT_GT(gfx::drawSlotGlyph("I", 2, 0, 10, *n), 0);   // (x - 2, y) lies outside, (x + 2, y) inside
-    core::ObjectNode* shifted = layer(40, 40, 0);
-    gfx::drawSlotGlyph("I", 0, 2, 10, *shifted);
-    EXPECT_EQ(inkBox(n, 1).right, inkBox(shifted, 1).right);
+    core::ObjectNode* outlined = layer(40, 40, 0);
+    EXPECT_GT(gfx::drawSlotGlyph("I", 2, 20, 10, *outlined), 0);   // 22 + 20 > 40
+    core::ObjectNode* single = layer(40, 40, 0);
+    const int at[4][2] = {{20, 8}, {20, 10}, {20, 12}, {18, 10}};
+    for (const auto& p : at) gfx::drawSlotGlyph("I", 0, p[0], p[1], *single);
+    int differing = 0;
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 40; x++) differing += pixel(outlined, x, y) != pixel(single, x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(changed(outlined, 0));
 }
 
 // Size 0 measures 0 and draws nothing; an inner 0 of the row formula counts as 1; anti-aliased
