@@ -129,15 +129,24 @@ int main() {
         return 1;
     }
     FT_Set_Pixel_Sizes(ftFace, 0, SIZE);
-    int theirs = 0;
+    // the glyph area is SIZE rows from the top of the character cell: ink that FreeType puts
+    // entirely below it (an underscore) is not drawn there
+    const int ascender = static_cast<int>((ftFace->size->metrics.ascender + 63) >> 6);
+    int theirs = 0, theirsInArea = 0;
     const double peer = bench::bestCpuSeconds(PEER_ROUNDS, [&] {
-        theirs = 0;
+        theirs = theirsInArea = 0;
         for (uint32_t cp : codePoints) {
             if (FT_Load_Char(ftFace, cp, FT_LOAD_RENDER) != 0) continue;
             const FT_Bitmap& b = ftFace->glyph->bitmap;
-            bool ink = false;
-            for (unsigned k = 0; k < b.rows * unsigned(b.pitch) && !ink; k++) ink = b.buffer[k] != 0;
-            theirs += ink;
+            int firstInkRow = -1;
+            for (unsigned r = 0; r < b.rows && firstInkRow < 0; r++)
+                for (unsigned k = 0; k < b.width; k++)
+                    if (b.buffer[r * unsigned(b.pitch) + k] != 0) {
+                        firstInkRow = int(r);
+                        break;
+                    }
+            theirs += firstInkRow >= 0;
+            theirsInArea += firstInkRow >= 0 && ascender - ftFace->glyph->bitmap_top + firstInkRow < SIZE;
         }
     });
     FT_Done_Face(ftFace);
@@ -147,9 +156,11 @@ int main() {
     std::printf("text-cold zethra: %.3f us/glyph (cache emptied each round)\n", cold * perGlyph);
     std::printf("text-warm zethra: %.3f us/glyph\n", warm * perGlyph);
     std::printf("text freetype: %.3f us/glyph (FT_Load_Char, FT_LOAD_RENDER, %s %d px)\n", peer * perGlyph, FAMILY, SIZE);
-    std::printf("text ink check: zethra %d of %d glyphs with ink, freetype %d\n", ours, GLYPHS, theirs);
+    std::printf("text ink check: zethra %d of %d glyphs with ink in their square, freetype %d with ink, %d of them "
+                "inside the %d rows below the cell top\n",
+                ours, GLYPHS, theirs, theirsInArea, SIZE);
     std::printf("text-warm ratio: %.3f (goal <= 0.25)\n", warm / peer);
     std::printf("text-cold ratio: %.3f (goal <= 3)\n", cold / peer);
     core::destroyEngine(engine);
-    return ours == GLYPHS && theirs == GLYPHS ? 0 : 1;
+    return ours == theirsInArea && theirs == GLYPHS ? 0 : 1;
 }

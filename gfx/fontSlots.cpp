@@ -1,6 +1,6 @@
 // The font list, the default face rule, the eight font slots and their prepared fonts, and the
 // rasteriser: one character into a one-bit cell (1 = background, 0 = ink) with its measure, kept in
-// the glyph cache keyed by face, font height, bold and character.
+// the glyph cache keyed by face, font height, cell side, bold and character.
 #include <algorithm>
 #include <cstring>
 #include <utility>
