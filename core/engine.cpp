@@ -18,6 +18,7 @@ Engine* createEngine() {
     gfx::registerImageOpCommand(e->commands.handlers);
     gfx::registerWindowCommands(e->commands.handlers);
     gfx::registerSequenceCommands(e->commands.handlers);
+    gfx::registerTextCommands(e->commands.handlers);
     return e;
 }
 

@@ -51,6 +51,17 @@ constexpr LibraryCredit CREDITS[] = {
      "This software is based in part on the work of the Independent JPEG Group.\n"
      "Copyright (C) 2009-2022 D. R. Commander; (C) 1991-2020 Thomas G. Lane, Guido Vollbeding\n"
      "https://libjpeg-turbo.org/\n"},
+    {"freetype2", "libfreetype",
+     "●FreeType\n"
+     "FreeType License (FTL)\n"
+     "Portions of this software are copyright (C) 2006-2022 The FreeType Project (www.freetype.org).\n"
+     "All rights reserved.\n"
+     "https://freetype.org/\n"},
+    {"fontconfig", "libfontconfig",
+     "●Fontconfig\n"
+     "MIT License (HPND variant)\n"
+     "Copyright (C) 2000-2007 Keith Packard; (C) 2005 Patrick Lam; (C) 2009-2022 Red Hat, Inc. and others\n"
+     "https://www.freedesktop.org/wiki/Software/fontconfig/\n"},
     // linked by the compiler itself (the sanitizer runtimes of the test builds belong to it)
     {"", "libstdc++ libgcc_s libasan libubsan libtsan",
      "●GNU C++ runtime (libstdc++, libgcc)\n"

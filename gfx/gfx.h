@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/sequenceFormat.h"
+#include "gfx/text.h"
 #include "gfx/workers.h"
 
 namespace core {
@@ -34,6 +35,7 @@ struct GfxState {
     std::vector<core::ObjectNode*> resetWalk;  // the end-of-frame walk's stack, kept between frames
     // ---- from zethra.ini (for the run)
     SequenceSettings sequenceSettings;      // sequenceKey: how image sequence frames are scrambled
+    TextState text;                         // font list, font slots and the glyph cache
 };
 
 // Registers CG_LAYER (1), CG_DELETE (3) and CG_INFO (4) into a command handler table.

@@ -12,6 +12,10 @@
 
 namespace platform {
 
+// The iconv name of a code page (932 CP932, 936 CP936, 950 BIG5, 0 as 932, others CP<n>) into
+// nameBuffer; false when there is none to try.
+bool iconvNameOf(int codePage, char (&nameBuffer)[24]);
+
 // ---------------------------------------------------------------------------------------------
 // Backends. backend.cpp checks the context and the window index before it calls an entry, so an
 // entry may rely on 0 <= windowIndex < MAX_WINDOWS and ctx.data being its own. A null entry gets

@@ -25,6 +25,8 @@ constexpr CodePageName CODE_PAGE_NAMES[] = {
     {950, "BIG5"},
 };
 
+}  // namespace
+
 // The iconv name of a code page into nameBuffer; false when there is none to try.
 bool iconvNameOf(int codePage, char (&nameBuffer)[24]) {
     if (codePage == 0) codePage = 932;          // the engine's default code page
@@ -38,6 +40,8 @@ bool iconvNameOf(int codePage, char (&nameBuffer)[24]) {
     std::snprintf(nameBuffer, sizeof nameBuffer, "CP%d", codePage);
     return true;
 }
+
+namespace {
 
 bool isAscii(std::string_view text) {
     for (char c : text)

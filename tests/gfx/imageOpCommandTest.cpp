@@ -125,13 +125,12 @@ TEST(ImageOpCommand, FontSlotRules) {
         {"    CG_IMAGE_OP source=\"src\" fontSlot=3\n    CG_IMAGE_OP source=\"src\" value=4\n", 0},
         {"    CG_IMAGE_OP source=\"src\" fontSlot=4\n    CG_IMAGE_OP source=\"ghost\"\n", 4},  // missing source
         {"    CG_IMAGE_OP source=\"src\" fontSlot=6\n    CG_IMAGE_OP source=\"src\" noop=1\n", 6},
-        {"    CG_IMAGE_OP source=\"src\" fontSlot=6 negative=1\n", 1},   // 57 comes before 63 and decides
+        {"    CG_IMAGE_OP source=\"src\" fontSlot=6 negative=1\n", 0},   // 57 comes before 63 and decides: the slot stays
         {"    CG_IMAGE_OP source=\"src\" fontSlot=7 copy=1 destination=\"d\"\n", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
-        gfx::selectFontSlot(1);
-        ScriptRun run;
+        ScriptRun run;                      // the current slot lives in the engine: each run starts at 0
         ASSERT_TRUE(run.run(script(c.lines), imageoptest::standardPictures())) << run.report();
         ASSERT_TRUE(run.exitReached) << run.report();
         EXPECT_EQ(gfx::currentFontSlot(), c.slot);
