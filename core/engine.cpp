@@ -16,11 +16,13 @@ Engine* createEngine() {
     script::registerScriptCommands(e->commands.handlers);
     gfx::registerLayerCommands(e->commands.handlers);
     gfx::registerWindowCommands(e->commands.handlers);
+    sound::registerSoundCommands(e->commands.handlers);
     return e;
 }
 
 void destroyEngine(Engine* e) {
     if (!e) return;
+    sound::stopSound(*e);                   // the thread ends before the trees it walks
     if (currentEngine == e) currentEngine = nullptr;
     destroyTrees(e->trees);
     fs::releaseFileSources(e->fs);

@@ -51,6 +51,16 @@ constexpr LibraryCredit CREDITS[] = {
      "This software is based in part on the work of the Independent JPEG Group.\n"
      "Copyright (C) 2009-2022 D. R. Commander; (C) 1991-2020 Thomas G. Lane, Guido Vollbeding\n"
      "https://libjpeg-turbo.org/\n"},
+    {"vorbisfile", "libvorbisfile libvorbis libogg",
+     "●Ogg Vorbis (libogg, libvorbis, libvorbisfile)\n"
+     "BSD-3-Clause License\n"
+     "Copyright (c) 2002-2020 Xiph.org Foundation\n"
+     "https://xiph.org/vorbis/\n"},
+    {"sndfile", "libsndfile",
+     "●libsndfile\n"
+     "GNU Lesser General Public License version 2.1\n"
+     "Copyright (C) 1999-2023 Erik de Castro Lopo and others\n"
+     "https://libsndfile.github.io/libsndfile/\n"},
     // linked by the compiler itself (the sanitizer runtimes of the test builds belong to it)
     {"", "libstdc++ libgcc_s libasan libubsan libtsan",
      "●GNU C++ runtime (libstdc++, libgcc)\n"
