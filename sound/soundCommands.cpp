@@ -94,6 +94,8 @@ int cmdSoundSet() {
     if (!node) {
         if (kind == 1 && fileSlot) return core::reportError(101292, 0, script::commandName(SOUND_SET));
         if (kind == 0 && !fileSlot) return 0;
+        // the sound thread walks the tree in its tick: the tree changes under the lock
+        std::lock_guard<std::recursive_mutex> lock(e.host.engineLock);
         node = core::createObject(e.trees.roots[core::SOUND_TREE], path, kind == 1, 0);
         if (!node) return -1;
         if (!attachChannel(node)) return -1;

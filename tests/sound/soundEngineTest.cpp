@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "core/errors.h"
 #include "sound/soundLocal.h"
@@ -296,6 +297,45 @@ TEST_F(SoundFixture, DeletedNodeLosesItsPendingRequests) {
     EXPECT_EQ(e.sound.queue[index].node, nullptr);
     run(20);                                // marked done without touching the freed node
     EXPECT_EQ(e.sound.queue[index].done.load(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The sound thread on the real clock: load, play, pause, resume and delete in a loop while the
+// thread ticks; every wait ends on its done flag or the channel's state, never on a timer.
+TEST(SoundThread, LoadPlayPauseDeleteInALoop) {
+    testsupport::EngineScope es;
+    core::Engine& e = *es.engine;
+    ASSERT_EQ(core::createTrees(e.trees), 0);
+    std::vector<std::string> args{"/usr/bin/sox", "-n", "-r", "8000", "-c", "1", es.dir.file("t.ogg"), "synth", "1", "sine", "440"};
+    ASSERT_EQ(testsupport::runProgramAndWait(args, es.dir.path, es.dir.file("sox.err")), 0);
+    e.platform.clock.virtualMode = false;   // a real thread
+    e.sound.soundEnabled = 1;
+    ASSERT_EQ(startSound(e, ""), 0);
+    ASSERT_TRUE(e.sound.thread.joinable());
+    for (int i = 0; i < 60; i++) {
+        core::ObjectNode* node;
+        SoundChannel* ch;
+        {
+            std::lock_guard<std::recursive_mutex> lock(e.host.engineLock);
+            node = core::createObject(e.trees.roots[core::SOUND_TREE], "S0/n", false, 0);
+            ch = attachChannel(node);
+            ch->sourceKind = SOURCE_OGG;
+        }
+        waitRequestDone(e, postRequest(e, node, OP_LOAD, 0, "t.ogg"));
+        ASSERT_EQ(ch->state.load(), STATE_LOADED) << "round " << i;
+        waitRequestDone(e, postRequest(e, node, OP_PLAY, i % 3 == 0 ? 0 : 50));
+        waitRequestDone(e, postRequest(e, node, OP_PAUSE, 1));
+        waitRequestDone(e, postRequest(e, node, OP_PAUSE, 0));
+        if (i % 2) postRequest(e, node, OP_STOP, 0);   // not waited for, as the command does
+        deleteSound(e, node);
+    }
+    EXPECT_EQ(e.sound.fatalCode.load(), 0);
+    EXPECT_FALSE(e.sound.threadEnded.load());
+    stopSound(e);
+    EXPECT_TRUE(e.sound.threadEnded.load());
 }
 
 }  // namespace
