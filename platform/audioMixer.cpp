@@ -17,15 +17,16 @@ namespace {
 
 constexpr uint64_t ONE = 1ull << 32;        // one frame in cursor units (32.32 fixed point)
 
-// Frame f of the buffer as left and right values in -32768..32767 (mono on both sides).
-inline void readFrame(const SoundBuffer& b, uint32_t f, float& left, float& right) {
-    const uint8_t* p = b.data.data() + static_cast<size_t>(f) * b.blockAlign;
-    if (b.format.bits == 16) {
+// Frame f of a buffer with BITS bits and CH channels as left and right values in -32768..32767
+// (mono on both sides).
+template <int BITS, int CH> inline void readFrame(const uint8_t* data, uint32_t f, float& left, float& right) {
+    const uint8_t* p = data + static_cast<size_t>(f) * (BITS / 8 * CH);
+    if constexpr (BITS == 16) {
         left = static_cast<float>(static_cast<int16_t>(p[0] | (p[1] << 8)));
-        right = b.format.channels == 2 ? static_cast<float>(static_cast<int16_t>(p[2] | (p[3] << 8))) : left;
+        right = CH == 2 ? static_cast<float>(static_cast<int16_t>(p[2] | (p[3] << 8))) : left;
     } else {
         left = static_cast<float>((static_cast<int>(p[0]) - 128) * 256);
-        right = b.format.channels == 2 ? static_cast<float>((static_cast<int>(p[1]) - 128) * 256) : left;
+        right = CH == 2 ? static_cast<float>((static_cast<int>(p[1]) - 128) * 256) : left;
     }
 }
 
@@ -37,21 +38,30 @@ void updateGains(SoundBuffer& b) {
     b.gainRight = g * panRight;
 }
 
-// Adds `frames` frames of buffer b into acc (interleaved L, R), advancing its cursor.
-void mixBuffer(SoundBuffer& b, float* acc, size_t frames) {
+// Adds `frames` frames of buffer b into acc (interleaved L, R), advancing its cursor. A buffer
+// played at the output's rate lands on whole frames and needs no interpolation.
+template <int BITS, int CH> void mixBufferAs(SoundBuffer& b, float* acc, size_t frames) {
     const uint64_t step = (static_cast<uint64_t>(b.frequency) << 32) / MIX_RATE;
     const uint64_t end = static_cast<uint64_t>(b.frameCount) << 32;
+    const uint8_t* data = b.data.data();
+    const float gl = b.gainLeft, gr = b.gainRight;
     for (size_t i = 0; i < frames; i++) {
         uint32_t f = static_cast<uint32_t>(b.cursor >> 32);
-        float frac = static_cast<float>(static_cast<uint32_t>(b.cursor)) * (1.0f / 4294967296.0f);
-        float l0, r0, l1 = 0, r1 = 0;
-        readFrame(b, f, l0, r0);
-        // the next frame: the ring's start for a looping buffer, silence after a one-shot's end
-        uint32_t next = f + 1;
-        if (next < b.frameCount) readFrame(b, next, l1, r1);
-        else if (b.looping) readFrame(b, 0, l1, r1);
-        acc[2 * i] += (l0 + (l1 - l0) * frac) * b.gainLeft;
-        acc[2 * i + 1] += (r0 + (r1 - r0) * frac) * b.gainRight;
+        uint32_t fraction = static_cast<uint32_t>(b.cursor);
+        float l0, r0;
+        readFrame<BITS, CH>(data, f, l0, r0);
+        if (fraction) {
+            float frac = static_cast<float>(fraction) * (1.0f / 4294967296.0f);
+            float l1 = 0, r1 = 0;
+            // the next frame: the ring's start for a looping buffer, silence after a one-shot's end
+            uint32_t next = f + 1;
+            if (next < b.frameCount) readFrame<BITS, CH>(data, next, l1, r1);
+            else if (b.looping) readFrame<BITS, CH>(data, 0, l1, r1);
+            l0 += (l1 - l0) * frac;
+            r0 += (r1 - r0) * frac;
+        }
+        acc[2 * i] += l0 * gl;
+        acc[2 * i + 1] += r0 * gr;
         b.cursor += step;
         if (b.cursor >= end) {
             if (!b.looping) {
@@ -62,6 +72,24 @@ void mixBuffer(SoundBuffer& b, float* acc, size_t frames) {
             b.cursor -= end;
         }
     }
+}
+
+void mixBuffer(SoundBuffer& b, float* acc, size_t frames) {
+    if (b.gainLeft == 0 && b.gainRight == 0) {     // silent: only the cursor moves
+        const uint64_t step = (static_cast<uint64_t>(b.frequency) << 32) / MIX_RATE;
+        const uint64_t end = static_cast<uint64_t>(b.frameCount) << 32;
+        uint64_t to = b.cursor + step * frames;
+        if (to >= end && !b.looping) {
+            b.playing = false;
+            b.cursor = 0;
+        } else {
+            b.cursor = to % end;
+        }
+        return;
+    }
+    const bool stereo = b.format.channels == 2;
+    if (b.format.bits == 16) stereo ? mixBufferAs<16, 2>(b, acc, frames) : mixBufferAs<16, 1>(b, acc, frames);
+    else stereo ? mixBufferAs<8, 2>(b, acc, frames) : mixBufferAs<8, 1>(b, acc, frames);
 }
 
 void putLe16(std::vector<uint8_t>& out, uint32_t v) {

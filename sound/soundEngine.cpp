@@ -255,7 +255,6 @@ void runFade(ObjectNode* node, SoundChannel& ch, uint32_t now, uint32_t sinceLas
     int64_t v = ch.fadeStartVolume + t * ch.fadeSlope / 1024;
     if (ch.fadeTime <= 0) v = ch.fadeTarget;   // no fade: the target at this very tick
     bool reached = ch.fadeSlope > 0 ? v >= ch.fadeTarget : v <= ch.fadeTarget;
-    if (ch.fadeTime <= 0) reached = true;
     if (reached) {
         v = ch.fadeTarget;
         ch.fadeEndTime = now;

@@ -8,6 +8,15 @@ namespace platform {
 
 namespace {
 
+// Whether a sound server or a sound card could be there: without one SDL's ALSA driver prints its
+// own failures to stderr, so the device is not even tried.
+bool audioMayExist() {
+    if (pathKind("/dev/snd") == PathKind::DIRECTORY) return true;
+    std::string runtime = environmentValue("XDG_RUNTIME_DIR");
+    if (runtime.empty()) return false;
+    return pathKind(runtime + "/pulse/native") != PathKind::NONE || pathKind(runtime + "/pipewire-0") != PathKind::NONE;
+}
+
 void fillDevice(void* user, Uint8* stream, int length) {
     Context* ctx = static_cast<Context*>(user);
     mixFrames(*ctx, reinterpret_cast<int16_t*>(stream),
@@ -17,6 +26,10 @@ void fillDevice(void* user, Uint8* stream, int length) {
 }  // namespace
 
 int openAudioDevice(Context& ctx, std::string& reason) {
+    if (!audioMayExist()) {
+        reason = "no sound card and no sound server";
+        return -1;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = std::string("no audio: ") + SDL_GetError();
         return -1;

@@ -43,8 +43,11 @@ TEST_F(MixerFixture, CursorAdvancesWithTheClockAndTheFrequency) {
         uint16_t channels, bits;
         uint32_t rate, frequency, ms;
         uint32_t wantFrames;                // cursor in frames after ms
+        bool silent = false;                // at VOLUME_SILENT the cursor moves without mixing
     } cases[] = {
         {1, 16, 8000, 8000, 250, 2000},
+        {1, 16, 8000, 16000, 250, 4000, true},
+        {1, 8, 8000, 8000, 1001, 8, true},
         {1, 16, 8000, 16000, 250, 4000},    // twice the rate: twice as far
         {2, 16, 22050, 11025, 1000, 11025}, // half the rate
         {2, 8, 44100, 44100, 500, 22050},
@@ -58,6 +61,7 @@ TEST_F(MixerFixture, CursorAdvancesWithTheClockAndTheFrequency) {
         SoundBuffer* b = make(c.channels, c.rate, c.bits);
         ASSERT_NE(b, nullptr);
         setSoundBufferFrequency(b, c.frequency);
+        if (c.silent) setSoundBufferVolume(b, VOLUME_SILENT);
         playSoundBuffer(b, true);
         advanceAudio(ctx, 1000);
         advanceAudio(ctx, 1000 + c.ms);
