@@ -118,7 +118,6 @@ struct SoundState {
     std::atomic<bool> threadEnded{false};   // the sound thread ended (error or stop): commands act as with sound off
     std::atomic<int> fatalCode{0};          // the error that ended the sound thread, shown by the main thread
     std::thread thread;
-    bool keepRunningInBackground = false;
     // ---- the queue (head owned by the sound thread, tail by posters; both under engineLock)
     SoundRequest queue[QUEUE_SIZE];
     uint32_t head = 0, tail = 0;

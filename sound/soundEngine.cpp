@@ -161,6 +161,10 @@ int opPlay(core::Engine& e, ObjectNode* node, SoundChannel& ch, int32_t fade, ui
         ch.state = STATE_FADING_IN;
         return 0;
     default:                                // fading out: stop now, then play again from the start position
+        // with the volumes a finished fade-out leaves, so that the new play is not aimed at silence
+        ch.volume = 256;
+        ch.fadeStartVolume = 0;
+        ch.fadeTarget = ch.previousTarget = 256;
         silenceAndRelease(ch);
         return RETRY;
     }
@@ -416,7 +420,7 @@ int soundTick(core::Engine& e, uint32_t now) {
     s.lastTickMs = now;
 
     // 1. focus: with keep-running off, everything pauses while window 0 is open and inactive
-    bool focusLost = !s.keepRunningInBackground && !h.runWhileInactive && h.windows[0].open && !h.windows[0].active;
+    bool focusLost = !h.runWhileInactive && h.windows[0].open && !h.windows[0].active;
     if (focusLost && !s.pausedForFocus) {
         s.pausedForFocus = true;
         forEachChannel(e, [&](ObjectNode* n, SoundChannel&) { pauseOne(e, n, now); });
@@ -471,7 +475,6 @@ int startSound(core::Engine& e, const std::string& wavPath) {
         devtools::appendDebugLog(line, false);
         return s.soundEnabled == 2 ? 1 : 0;
     }
-    s.keepRunningInBackground = e.host.runWhileInactive != 0;
     s.driven = e.platform.clock.virtualMode;
     s.threadEnded = false;
     s.started = true;

@@ -276,6 +276,45 @@ TEST_F(SoundFixture, GroupsMuteAndPauseWhatIsBelowThem) {
     EXPECT_NE(ch->buffer, nullptr);
 }
 
+TEST_F(SoundFixture, InactiveWindowPausesEverythingAndResumesAtThePosition) {
+    tone("t.wav", {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer"}, "3");
+    core::ObjectNode* node = load("w", "t.wav", SOURCE_WAV);
+    SoundChannel* ch = channelOf(node);
+    waitRequestDone(e, postRequest(e, node, OP_PLAY, 0));
+    e.host.runWhileInactive = 0;
+    e.host.windows[0].open = true;
+    e.host.windows[0].active = 1;
+    run(500);
+    EXPECT_FALSE(ch->suspended);
+    e.host.windows[0].active = 0;           // the window loses the focus
+    run(40);
+    ASSERT_TRUE(ch->suspended);
+    const uint64_t played = ch->playedBytes;
+    run(1000);
+    EXPECT_EQ(ch->playedBytes, played) << "nothing plays while inactive";
+    e.host.windows[0].active = 1;
+    run(40);
+    EXPECT_FALSE(ch->suspended);
+    EXPECT_NEAR(ch->startPosition, static_cast<double>(played) * 1000 / ch->bytesPerSecond, 1.0)
+        << "resumed where it was paused";
+}
+
+TEST_F(SoundFixture, PlayWhileFadingOutRestartsFromTheStartPosition) {
+    tone("t.wav", {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer"}, "3");
+    core::ObjectNode* node = load("r", "t.wav", SOURCE_WAV);
+    SoundChannel* ch = channelOf(node);
+    waitRequestDone(e, postRequest(e, node, OP_START_POSITION, 200));
+    waitRequestDone(e, postRequest(e, node, OP_PLAY, 0));
+    run(1000);
+    postRequest(e, node, OP_STOP, 2000);
+    run(100);
+    ASSERT_EQ(ch->state.load(), STATE_FADING_OUT);
+    waitRequestDone(e, postRequest(e, node, OP_PLAY, 0));
+    EXPECT_EQ(ch->state.load(), STATE_PLAYING);   // a play without fade reaches its volume at once
+    EXPECT_EQ(ch->playedBytes, 200u * 16);  // from the start position again: 200 ms of 16000 bytes per second
+    EXPECT_EQ(ch->volume, 256);
+}
+
 TEST_F(SoundFixture, QueueHoldsAtMost1023PendingRequests) {
     core::ObjectNode* node = core::createObject(e.trees.roots[core::SOUND_TREE], "S0/q", false, 0);
     attachChannel(node);
