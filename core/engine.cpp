@@ -19,11 +19,13 @@ Engine* createEngine() {
     gfx::registerWindowCommands(e->commands.handlers);
     gfx::registerSequenceCommands(e->commands.handlers);
     gfx::registerTextCommands(e->commands.handlers);
+    sound::registerSoundCommands(e->commands.handlers);
     return e;
 }
 
 void destroyEngine(Engine* e) {
     if (!e) return;
+    sound::stopSound(*e);                   // the thread ends before the trees it walks
     if (currentEngine == e) currentEngine = nullptr;
     destroyTrees(e->trees);
     fs::releaseFileSources(e->fs);

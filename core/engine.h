@@ -18,6 +18,7 @@
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
 #include "script/variables.h"
+#include "sound/sound.h"
 
 namespace core {
 
@@ -38,6 +39,7 @@ struct Engine {
     script::RuntimeState runtime;           // text record, runtime defaults, random generator
     devtools::DevState dev;                 // debug log
     gfx::GfxState gfx;                      // pixel tables and the pixel worker pool
+    sound::SoundState sound;                // the sound queue and thread (channels live on the sound tree)
 };
 
 Engine* createEngine();                     // a fresh engine with every state at its defaults

@@ -62,6 +62,16 @@ constexpr LibraryCredit CREDITS[] = {
      "MIT License (HPND variant)\n"
      "Copyright (C) 2000-2007 Keith Packard; (C) 2005 Patrick Lam; (C) 2009-2022 Red Hat, Inc. and others\n"
      "https://www.freedesktop.org/wiki/Software/fontconfig/\n"},
+    {"vorbisfile", "libvorbisfile libvorbis libogg",
+     "●Ogg Vorbis (libogg, libvorbis, libvorbisfile)\n"
+     "BSD-3-Clause License\n"
+     "Copyright (c) 2002-2020 Xiph.org Foundation\n"
+     "https://xiph.org/vorbis/\n"},
+    {"sndfile", "libsndfile",
+     "●libsndfile\n"
+     "GNU Lesser General Public License version 2.1\n"
+     "Copyright (C) 1999-2023 Erik de Castro Lopo and others\n"
+     "https://libsndfile.github.io/libsndfile/\n"},
     // linked by the compiler itself (the sanitizer runtimes of the test builds belong to it)
     {"", "libstdc++ libgcc_s libasan libubsan libtsan",
      "●GNU C++ runtime (libstdc++, libgcc)\n"

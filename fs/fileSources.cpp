@@ -61,6 +61,7 @@ int findCompilerFile(ResourceLookup& lookup, std::string_view name) {
 }
 
 int findResource(ResourceLookup& lookup, std::string_view name) {
+    std::lock_guard<std::recursive_mutex> hold(core::engine().fs.sourceLock);
     clearLookup(lookup);
     name = lookupName(name);
     if (findLooseFile(lookup, name)) return LOOSE_FILE;
@@ -69,6 +70,7 @@ int findResource(ResourceLookup& lookup, std::string_view name) {
 }
 
 int findResourceWithMemory(ResourceLookup& lookup, std::string_view name) {
+    std::lock_guard<std::recursive_mutex> hold(core::engine().fs.sourceLock);
     clearLookup(lookup);
     name = lookupName(name);
     if (findMemoryFile(lookup, name)) return MEMORY_FILE;
@@ -90,6 +92,7 @@ int locateResource(ResourceLookup& lookup, std::string_view name, bool wantType)
 }
 
 int readResource(ResourceLookup& lookup, std::string_view name) {
+    std::lock_guard<std::recursive_mutex> hold(core::engine().fs.sourceLock);
     lookup.data.reset();
     lookup.size = 0;
     switch (lookup.source) {
@@ -102,12 +105,14 @@ int readResource(ResourceLookup& lookup, std::string_view name) {
 }
 
 int loadResource(ResourceLookup& lookup, std::string_view name) {
+    std::lock_guard<std::recursive_mutex> hold(core::engine().fs.sourceLock);
     int rc = findResource(lookup, name);
     if (rc <= 0) return reportSearchFailure(rc, lookup, name);
     return readResource(lookup, name) == 0 ? 0 : -1;
 }
 
 int loadResourceWithMemory(ResourceLookup& lookup, std::string_view name) {
+    std::lock_guard<std::recursive_mutex> hold(core::engine().fs.sourceLock);
     int rc = findResourceWithMemory(lookup, name);
     if (rc <= 0) return reportSearchFailure(rc, lookup, name);
     return readResource(lookup, name) == 0 ? 0 : -1;

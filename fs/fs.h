@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -103,6 +104,9 @@ struct PackState {
 };
 
 struct FsState {
+    // ---- the sound thread reads through the same sources: searches, reads and the listing cache
+    // take this lock (recursive: the searches call each other)
+    std::recursive_mutex sourceLock;
     // ---- for the run
     std::string gameFolder;                 // operating-system path of the game folder, ends with '/'
     std::vector<std::string> outsideFolders;  // folders a name with a leading separator may reach (OS paths, end with '/')

@@ -167,7 +167,10 @@ std::string looseFilePath(std::string_view name) {
     return walkPath(relative, base);
 }
 
-void forgetFolderListings() { core::engine().fs.folderListings.clear(); }
+void forgetFolderListings() {
+    std::lock_guard<std::recursive_mutex> hold(core::engine().fs.sourceLock);
+    core::engine().fs.folderListings.clear();
+}
 
 int findLooseFile(ResourceLookup& lookup, std::string_view name) {
     std::string path = looseFilePath(name);

@@ -45,6 +45,7 @@ int readMemoryFile(ResourceLookup& lookup, std::string_view name) {
 }
 
 int memoryCacheAdd(int group, std::string_view name, int kind) {
+    std::lock_guard<std::recursive_mutex> hold(core::engine().fs.sourceLock);
     if (group < 0 || group >= MEMORY_CACHE_GROUPS) return core::reportError(107010, 1);
     ResourceLookup lookup;
     std::string found;

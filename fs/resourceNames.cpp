@@ -60,6 +60,7 @@ int normalizeResourceName(std::string& out, std::string_view name) {
 }
 
 int resolveResourceName(ResourceLookup& lookup, std::string& outName, std::string_view name, int kind) {
+    std::lock_guard<std::recursive_mutex> hold(core::engine().fs.sourceLock);
     std::string base;
     if (normalizeResourceName(base, name) < 0) return -1;
     outName = base;

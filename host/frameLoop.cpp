@@ -175,6 +175,7 @@ int frameStep() {
     }
 
     h.skipRenderNextFrame = static_cast<uint8_t>(paceFrame());
+    sound::pollSound(e);   // driven sound ticks up to the clock; a sound-thread error ends the run
 
     if (render) h.presentPending = true;
     // threaded: the main thread shows and presents in its turn, right after this step

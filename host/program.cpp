@@ -159,6 +159,7 @@ int shutdownEngine() {
     HostState& h = e.host;
     // 1. threads end first (sound, pixel workers: with their subsystems)
     stopFrameThread();
+    sound::stopSound(e);
     gfx::stopWorkers(e.gfx.workers);
     // players, devices, menus, fonts: with their subsystems
     for (int i = MAX_WINDOWS - 1; i >= 0; i--)

@@ -181,7 +181,15 @@ int startEngine() {
     if (core::createTrees(e.trees) < 0) return 1;
     if (createMainRoot(e) < 0) return 1;
 
-    // 20. sound engine (not yet)
+    // 20. sound engine: no output means a game without sound (said in the debug log), unless the
+    // game requires sound
+    e.sound.soundEnabled = e.scripts.config.soundEnabled;
+    if (sound::startSound(e, h.options.audioOut) != 0) {
+        platform::messageBox(e.platform, "サウンド初期化エラー", "利用可能なサウンドドライバが存在しませんでした。起動にはサウンド機能が正常に動作している必要があります。",
+                             platform::Buttons::OK);
+        closeWindow(0);
+        return 1;
+    }
 
     // 21. joysticks (input; not yet) and the start-up time stamp
     stampStartTime(e);

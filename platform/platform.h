@@ -193,6 +193,7 @@ enum Answer { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_YES = 6, ANSWER_NO = 7, A
 
 struct Backend;                             // a backend's routines (platformLocal.h)
 struct BackendData;                         // a backend's private state
+struct Mixer;                               // the sound output (audio.h)
 
 // Everything platform/ keeps for one engine instance.
 struct Context {
@@ -205,6 +206,7 @@ struct Context {
     size_t nextAnswer = 0;
     std::string inputFile;                  // headless: scripted events by frame
     uint64_t frameNumber = 0;               // set by the host each frame; headless events are keyed by it
+    Mixer* audio = nullptr;                 // the sound output, when openAudio succeeded
 };
 
 // Every window routine checks ctx's backend and the index 0..MAX_WINDOWS-1 first; without an open

@@ -113,6 +113,7 @@ bool ScriptRun::run(const std::vector<ScriptSource>& sources, const ScriptRunOpt
     h.options.virtualClock = true;
     h.options.frameLimit = options.frameLimit;
     h.options.answers = options.answers;
+    h.options.audioOut = options.audioOut;
     engine->platform.clock.virtualNow = options.clockStart;
     engine->eval.formsEnabled = options.argumentForms;
     {

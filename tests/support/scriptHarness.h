@@ -34,6 +34,7 @@ struct ScriptRunOptions {
     std::vector<std::pair<std::string, std::string>> files;  // extra files written into the game folder
     uint32_t clockStart = 0;                // the virtual millisecond clock at start-up
     bool argumentForms = true;              // off: every argument through the evaluator (to compare the two)
+    std::string audioOut;                   // the program's --audio-out (an absolute path), empty: none
 };
 
 inline ScriptRunOptions withFrames(int64_t frameLimit) {
