@@ -1,19 +1,14 @@
 // JPEG decoder: libjpeg-turbo reading from memory. Colour images come out as B, G, R with A = 255,
 // greyscale images as B = G = R. CMYK and YCCK files are refused. A file that ends early (the
 // library would fill the missing rows with grey) is refused too.
-//
-// libjpeg's error handler must not return to the library. It jumps back to the one frame below
-// that set the jump point; that frame and the library frames in between hold nothing with a
-// destructor, which is what makes the jump safe in C++. Nothing else in the engine jumps.
-#include <csetjmp>
-#include <cstdio>
+// Nothing outside the JPEG decoders jumps (gfx/jpegErrors.h).
 #include <cstring>
 
-#include <jpeglib.h>
 #include <jerror.h>
 
 #include "core/errors.h"
 #include "gfx/imageDecoders.h"
+#include "gfx/jpegErrors.h"
 
 namespace gfx {
 
@@ -21,31 +16,9 @@ namespace {
 
 enum JpegOutcome { JPEG_DONE = 0, JPEG_FAILED, JPEG_TOO_LARGE, JPEG_NO_MEMORY };
 
-// Everything the decoding frame shares with the error handler; plain data only.
-struct JpegJob {
-    jpeg_error_mgr errors;                  // first member: libjpeg hands this pointer to the handlers
-    std::jmp_buf jump;
-    bool dataMissing = false;               // the library met the end of the data before the image's end
-    jpeg_decompress_struct info;
-};
-
-[[noreturn]] void errorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegJob*>(info->err)->jump, 1); }
-
-// Warnings say the data is damaged; those meaning "data missing" make the load fail.
-void emitMessage(j_common_ptr info, int level) {
-    if (level >= 0) return;
-    int code = info->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) reinterpret_cast<JpegJob*>(info->err)->dataMissing = true;
-}
-
-void outputMessage(j_common_ptr) {}
-
 // Runs the library over the file; the only frame with a jump point.
-JpegOutcome runJpeg(JpegJob& job, ImageBytes file, CgObject& object, const char* fileName) {
-    job.info.err = jpeg_std_error(&job.errors);
-    job.errors.error_exit = errorExit;
-    job.errors.emit_message = emitMessage;
-    job.errors.output_message = outputMessage;
+JpegOutcome runJpeg(JpegDecodeJob& job, ImageBytes file, CgObject& object, const char* fileName) {
+    installJpegErrorHandlers(job);
     if (setjmp(job.jump)) {
         jpeg_destroy_decompress(&job.info);
         return JPEG_FAILED;
@@ -90,10 +63,28 @@ JpegOutcome runJpeg(JpegJob& job, ImageBytes file, CgObject& object, const char*
     return complete && !job.dataMissing ? JPEG_DONE : JPEG_FAILED;
 }
 
+[[noreturn]] void errorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegDecodeJob*>(info->err)->jump, 1); }
+
+// Warnings say the data is damaged; those meaning "data missing" make the decoding fail.
+void emitMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) reinterpret_cast<JpegDecodeJob*>(info->err)->dataMissing = true;
+}
+
+void outputMessage(j_common_ptr) {}
+
 }  // namespace
 
+void installJpegErrorHandlers(JpegDecodeJob& job) {
+    job.info.err = jpeg_std_error(&job.errors);
+    job.errors.error_exit = errorExit;
+    job.errors.emit_message = emitMessage;
+    job.errors.output_message = outputMessage;
+}
+
 int decodeJpeg(CgObject& object, ImageBytes file, const char* fileName) {
-    JpegJob job;
+    JpegDecodeJob job;
     std::memset(static_cast<void*>(&job), 0, sizeof job);
     if (file.size == 0) return core::reportError(ERROR_JPEG, 1, fileName);
     switch (runJpeg(job, file, object, fileName)) {

@@ -12,9 +12,9 @@
 #include <new>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 #include "gfx/cgBuffer.h"
+#include "gfx/jpegErrors.h"
 
 namespace gfx {
 
@@ -42,23 +42,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 // ---- JPEG planes
 
-// Everything the decoding frame shares with the error handler; plain data only.
-struct PlaneJob {
-    jpeg_error_mgr errors;                  // first member: libjpeg hands this pointer to the handlers
-    std::jmp_buf jump;
-    bool dataMissing = false;               // the library met the end of the data before the image's end
-    jpeg_decompress_struct info;
-};
-
-[[noreturn]] void errorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<PlaneJob*>(info->err)->jump, 1); }
-
-void emitMessage(j_common_ptr info, int level) {
-    if (level >= 0) return;
-    int code = info->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) reinterpret_cast<PlaneJob*>(info->err)->dataMissing = true;
-}
-
-void outputMessage(j_common_ptr) {}
 
 bool sizePlane(JpegPlane& out, size_t bytes) {
     try {
@@ -70,11 +53,8 @@ bool sizePlane(JpegPlane& out, size_t bytes) {
 }
 
 // Runs the library over the data; the only frame with a jump point.
-int runPlane(PlaneJob& job, const uint8_t* data, size_t size, int components, JpegPlane& out) {
-    job.info.err = jpeg_std_error(&job.errors);
-    job.errors.error_exit = errorExit;
-    job.errors.emit_message = emitMessage;
-    job.errors.output_message = outputMessage;
+int runPlane(JpegDecodeJob& job, const uint8_t* data, size_t size, int components, JpegPlane& out) {
+    installJpegErrorHandlers(job);
     if (setjmp(job.jump)) {
         jpeg_destroy_decompress(&job.info);
         return PLANE_DAMAGED;
@@ -171,7 +151,7 @@ SequenceFrame sequenceFrameAt(const uint8_t* data, uint32_t frameCount, uint32_t
 int decodeJpegPlane(const uint8_t* data, size_t size, int components, JpegPlane& out) {
     out = JpegPlane();
     if (!data || size == 0) return PLANE_DAMAGED;
-    PlaneJob job;
+    JpegDecodeJob job;
     std::memset(static_cast<void*>(&job), 0, sizeof job);
     const int rc = runPlane(job, data, size, components, out);
     if (rc != PLANE_OK) out = JpegPlane();

@@ -563,13 +563,16 @@ int postRequest(core::Engine& e, ObjectNode* node, uint8_t op, int32_t parameter
     return index;
 }
 
-void waitRequestDone(core::Engine& e, int index) {
-    if (index < 0 || index >= QUEUE_SIZE) return;
+namespace {
+
+// Waits until done() holds or the sound thread has ended. Without a thread (the virtual clock)
+// the tick runs here, at the time the script sees.
+template <typename Done>
+void waitForSound(core::Engine& e, Done done) {
     SoundState& s = e.sound;
     platform::Clock real;
-    while (!s.queue[index].done && !s.threadEnded) {
+    while (!done() && !s.threadEnded) {
         if (s.driven) {
-            // no thread: the tick runs here, at the time the script sees
             uint32_t now = platform::nowMs(e.platform.clock);
             platform::advanceAudio(e.platform, now);
             int rc = soundTick(e, now);
@@ -583,23 +586,17 @@ void waitRequestDone(core::Engine& e, int index) {
     }
 }
 
+}  // namespace
+
+void waitRequestDone(core::Engine& e, int index) {
+    if (index < 0 || index >= QUEUE_SIZE) return;
+    SoundState& s = e.sound;
+    waitForSound(e, [&] { return s.queue[index].done != 0; });
+}
+
 void waitChannelIdle(core::Engine& e, SoundChannel* ch) {
     if (!ch) return;
-    SoundState& s = e.sound;
-    platform::Clock real;
-    while (ch->state != STATE_IDLE && !s.threadEnded) {
-        if (s.driven) {
-            uint32_t now = platform::nowMs(e.platform.clock);
-            platform::advanceAudio(e.platform, now);
-            int rc = soundTick(e, now);
-            if (rc < 0) {
-                s.fatalCode = rc;
-                s.threadEnded = true;
-            }
-        } else {
-            platform::sleepMs(real, 1);
-        }
-    }
+    waitForSound(e, [&] { return ch->state == STATE_IDLE; });
 }
 
 void dropNodeRequests(core::Engine& e, ObjectNode* node) {
