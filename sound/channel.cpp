@@ -2,6 +2,8 @@
 // on the file image through memory callbacks, WAV parsed with every chunk size checked (PCM used
 // in place, other formats converted to 16-bit PCM once), seeking, and the half-buffer refill.
 #include <sndfile.h>
+// vorbisfile.h would otherwise define callbacks over stdio files; files are read through platform/.
+#define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
