@@ -435,9 +435,7 @@ int cmdCgInfo() {
     const int kind = objectPath(A_NAME, A_NUMBER, path);
     if (kind < 0) return -1;
     if (!resultSlot) return 0;
-    const script::EvalState& st = ev();
-    const int32_t varNo = st.argVarTarget[resultSlot] >= 0 ? st.argVarTarget[resultSlot] : st.argVarNo[resultSlot];
-    const int64_t element = st.argVarIndex[resultSlot];
+    const auto [varNo, element] = script::resultTarget(resultSlot);
     const uint8_t varType = script::variableTypeOf(varNo);
     auto number = [&](int64_t v) { return script::storeIntResult(varNo, element, v); };
     auto text = [&](std::string_view s) { return script::storeTextResult(varNo, element, s.data(), s.size()); };

@@ -70,9 +70,7 @@ int cmdSequenceInfo() {
     if (!node) return -1;
     const int resultSlot = slotOf(I_RESULT);
     if (!resultSlot) return 0;
-    const script::EvalState& st = ev();
-    const int32_t varNo = st.argVarTarget[resultSlot] >= 0 ? st.argVarTarget[resultSlot] : st.argVarNo[resultSlot];
-    const int64_t element = st.argVarIndex[resultSlot];
+    const auto [varNo, element] = script::resultTarget(resultSlot);
     const ImageSequence* s = cgPayload(node)->sequence.get();
     int selector = 0;
     for (int id : {I_FRAME_COUNT, I_VALUE_A, I_VALUE_B, I_VALUE_C})

@@ -136,10 +136,8 @@ int64_t measureText(std::string_view text, bool wantHeight) {
 int cmdFontInfo() {
     if (script::fetchArguments(FONT_INFO) < 0) return -1;
     ensureFontList();
-    const script::EvalState& st = ev();
     const int resultSlot = slotOf(I_RESULT);
-    const int32_t varNo = !resultSlot ? -1 : st.argVarTarget[resultSlot] >= 0 ? st.argVarTarget[resultSlot] : st.argVarNo[resultSlot];
-    const int64_t element = resultSlot ? st.argVarIndex[resultSlot] : 0;
+    const auto [varNo, element] = script::resultTarget(resultSlot);
     auto number = [&](int64_t v) { return resultSlot ? script::storeIntResult(varNo, element, v) : 0; };
     const script::TextRecord& record = core::engine().runtime.text;
 

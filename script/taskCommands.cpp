@@ -168,14 +168,12 @@ int32_t taskLine(const TaskRecord& t, bool current) {
 // TASK_INFO (97): one value of a task into the result variable.
 int cmdTaskInfo() {
     core::Engine& e = core::engine();
-    const EvalState& st = e.eval;
     if (fetchArguments(TASK_INFO) < 0) return -1;
     TaskTarget target;
     if (resolveTask(TASK_INFO, target) < 0) return -1;
     const int resultSlot = argSlot(ARG_RESULT);
     if (!resultSlot) return 0;
-    const int32_t varNo = st.argVarTarget[resultSlot] >= 0 ? st.argVarTarget[resultSlot] : st.argVarNo[resultSlot];
-    const int64_t element = st.argVarIndex[resultSlot];
+    const auto [varNo, element] = resultTarget(resultSlot);
     uint8_t varType = VAR_UNDEFINED;
     if (varNo >= 0 && varNo < FIRST_USER_VARIABLE)
         varType = systemVariableType(varNo);

@@ -303,6 +303,12 @@ bool applyRealOperator(int op, double old, double value, double& out) {
 
 // ---- result stores
 
+ResultTarget resultTarget(int slot) {
+    if (slot <= 0 || slot >= MAX_ARG_SLOTS) return ResultTarget{};
+    const EvalState& st = core::engine().eval;
+    return ResultTarget{st.argVarTarget[slot] >= 0 ? st.argVarTarget[slot] : st.argVarNo[slot], st.argVarIndex[slot]};
+}
+
 int storeIntResult(int32_t varNo, int64_t element, int64_t value) {
     if (varNo < 0) return 0;
     if (varNo < FIRST_USER_VARIABLE) {

@@ -136,6 +136,13 @@ bool applyRealOperator(int op, double old, double value, double& out);
 // variable is ignored; a system variable goes through the system-variable write rules. 0, or -1
 // after a reported error.
 int storeIntResult(int32_t varNo, int64_t element, int64_t value);
+// The variable and element a result argument of the last fetch names: the variable its reference
+// points at, else the one it reads. varNo -1 (element 0) without the argument.
+struct ResultTarget {
+    int32_t varNo = -1;
+    int64_t element = 0;
+};
+ResultTarget resultTarget(int slot);
 int storeRealResult(int32_t varNo, int64_t element, double value);
 int storeTextResult(int32_t varNo, int64_t element, const char* text, size_t length);
 

@@ -35,16 +35,16 @@ bool near(uint32_t colour, uint32_t expected, int tolerance) {
 }
 
 // Four frames of distinct sizes and colours (0xRRGGBB): the frame shown is known by both.
-struct FrameSpec {
+struct FrameShape {
     int width, height;
     uint32_t rgb;
 };
-constexpr FrameSpec FOUR[] = {{16, 16, 0xC83228}, {24, 8, 0x28C832}, {8, 8, 0x3228C8}, {32, 16, 0x808080}};
+constexpr FrameShape FOUR[] = {{16, 16, 0xC83228}, {24, 8, 0x28C832}, {8, 8, 0x3228C8}, {32, 16, 0x808080}};
 
-std::vector<seqtest::HandFrame> framesOf(const FrameSpec* specs, size_t count, bool alpha) {
+std::vector<seqtest::HandFrame> framesOf(const FrameShape* specs, size_t count, bool alpha) {
     std::vector<seqtest::HandFrame> frames;
     for (size_t i = 0; i < count; i++) {
-        const FrameSpec& s = specs[i];
+        const FrameShape& s = specs[i];
         seqtest::HandFrame f;
         f.colour = seqtest::flatJpeg(s.width, s.height, static_cast<uint8_t>(s.rgb >> 16), static_cast<uint8_t>(s.rgb >> 8),
                                      static_cast<uint8_t>(s.rgb));
@@ -93,7 +93,7 @@ TEST(SequenceCommands, FrameIndicesClampToTheFramesOfTheFile) {
     k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("frame=") + c.frame);
-        const FrameSpec& s = FOUR[c.shown];
+        const FrameShape& s = FOUR[c.shown];
         EXPECT_EQ(run.intVariable("v", k), s.width);
         EXPECT_EQ(run.intVariable("v", k + 1), s.height);
         for (int p = 2; p < 4; p++)
