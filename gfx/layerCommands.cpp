@@ -435,7 +435,9 @@ int cmdCgInfo() {
     const int kind = objectPath(A_NAME, A_NUMBER, path);
     if (kind < 0) return -1;
     if (!resultSlot) return 0;
-    const auto [varNo, element] = script::resultTarget(resultSlot);
+    const script::ResultTarget target = script::resultTarget(resultSlot);
+    const int32_t varNo = target.varNo;
+    const int64_t element = target.element;
     const uint8_t varType = script::variableTypeOf(varNo);
     auto number = [&](int64_t v) { return script::storeIntResult(varNo, element, v); };
     auto text = [&](std::string_view s) { return script::storeTextResult(varNo, element, s.data(), s.size()); };

@@ -70,7 +70,9 @@ int cmdSequenceInfo() {
     if (!node) return -1;
     const int resultSlot = slotOf(I_RESULT);
     if (!resultSlot) return 0;
-    const auto [varNo, element] = script::resultTarget(resultSlot);
+    const script::ResultTarget target = script::resultTarget(resultSlot);
+    const int32_t varNo = target.varNo;
+    const int64_t element = target.element;
     const ImageSequence* s = cgPayload(node)->sequence.get();
     int selector = 0;
     for (int id : {I_FRAME_COUNT, I_VALUE_A, I_VALUE_B, I_VALUE_C})

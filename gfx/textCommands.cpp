@@ -137,7 +137,9 @@ int cmdFontInfo() {
     if (script::fetchArguments(FONT_INFO) < 0) return -1;
     ensureFontList();
     const int resultSlot = slotOf(I_RESULT);
-    const auto [varNo, element] = script::resultTarget(resultSlot);
+    const script::ResultTarget target = script::resultTarget(resultSlot);
+    const int32_t varNo = target.varNo;
+    const int64_t element = target.element;
     auto number = [&](int64_t v) { return resultSlot ? script::storeIntResult(varNo, element, v) : 0; };
     const script::TextRecord& record = core::engine().runtime.text;
 

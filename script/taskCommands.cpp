@@ -173,7 +173,9 @@ int cmdTaskInfo() {
     if (resolveTask(TASK_INFO, target) < 0) return -1;
     const int resultSlot = argSlot(ARG_RESULT);
     if (!resultSlot) return 0;
-    const auto [varNo, element] = resultTarget(resultSlot);
+    const ResultTarget result = resultTarget(resultSlot);
+    const int32_t varNo = result.varNo;
+    const int64_t element = result.element;
     uint8_t varType = VAR_UNDEFINED;
     if (varNo >= 0 && varNo < FIRST_USER_VARIABLE)
         varType = systemVariableType(varNo);
