@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -175,6 +176,16 @@ struct EventSink {
     void (*systemCommand)(void* user, int windowIndex, SystemCommand command) = nullptr;
     void (*quit)(void* user) = nullptr;                          // the session asks the program to end
     void (*resized)(void* user, int windowIndex, int width, int height) = nullptr;   // new client size
+    // input (client coordinates in logical pixels; they may lie outside the client area)
+    void (*keyDown)(void* user, int windowIndex, int virtualKey) = nullptr;          // also auto-repeats
+    void (*mouseButtonDown)(void* user, int windowIndex, int button, int x, int y) = nullptr;   // MOUSE_*
+    void (*mouseMoved)(void* user, int windowIndex, int x, int y) = nullptr;
+    void (*wheel)(void* user, int windowIndex, int delta) = nullptr;                 // 120 a notch, > 0 forward
+    void (*filesDropped)(void* user, int windowIndex, const std::vector<std::string>& pathsUtf8) = nullptr;
+                                                                 // one drop, in the order given; a folder's
+                                                                 // path ends in '/'
+    void (*captionDoubleClick)(void* user, int windowIndex) = nullptr;   // where the backend can see one
+    void (*clockReading)(void* user, uint32_t ms) = nullptr;     // replay: the recorded clock of this frame
 };
 
 struct ScreenInfo {
@@ -207,6 +218,7 @@ struct Context {
     std::string inputFile;                  // headless: scripted events by frame
     uint64_t frameNumber = 0;               // set by the host each frame; headless events are keyed by it
     Mixer* audio = nullptr;                 // the sound output, when openAudio succeeded
+    std::FILE* recordFile = nullptr;        // --record: delivered events are written here
 };
 
 // Every window routine checks ctx's backend and the index 0..MAX_WINDOWS-1 first; without an open
@@ -265,6 +277,56 @@ int setWindowShape(Context& ctx, int windowIndex, const uint8_t* mask, int width
                                                                  // shape (headless keeps it)
 bool windowShaped(Context& ctx, int windowIndex);
 float windowPixelScale(Context& ctx, int windowIndex);           // drawable pixels per logical pixel (high-DPI)
+
+// ---------------------------------------------------------------------------------------------
+// Input devices. Keys use the Windows virtual-key numbering (docs/input.md has the table from SDL
+// key codes); mouse buttons are the virtual keys 1 left, 2 right, 4 middle. Both backends keep the
+// same state from the same events, so a recorded run replays headless to the same result.
+constexpr int KEY_STATE_SIZE = 256;
+constexpr int MAX_JOYSTICKS = 16;
+enum MouseButton { MOUSE_LEFT = 1, MOUSE_RIGHT = 2, MOUSE_MIDDLE = 4 };
+constexpr int JOYSTICK_NEUTRAL = 32767;     // axis reading at rest; readings run 0..65535
+
+void keyboardState(Context& ctx, uint8_t (&out)[KEY_STATE_SIZE]);   // bit 7 set = down, keys and buttons
+void clearKeyboardState(Context& ctx);                           // every key and button up (focus loss)
+bool cursorPosition(Context& ctx, int windowIndex, int& x, int& y);   // client coordinates of the pointer
+                                                                 // (outside the client area too); false
+                                                                 // when the window does not exist
+struct JoystickReading {
+    uint32_t x = JOYSTICK_NEUTRAL, y = JOYSTICK_NEUTRAL;        // 0..65535
+    uint32_t buttons = 0;                   // bit i = button i + 1
+};
+int joystickCount(Context& ctx);                                 // devices found at open, at most MAX_JOYSTICKS
+bool readJoystick(Context& ctx, int index, JoystickReading& out);   // false when it does not answer now
+
+// Cursor shapes of the system: the arrow and the 13 others, numbered as MOUSE_CURSOR_SET's argument.
+enum class CursorShape { ARROW, IBEAM, WAIT, CROSS, UP_ARROW, SIZE_NWSE, SIZE_NESW, SIZE_WE, SIZE_NS, SIZE_ALL,
+                         NO, HAND, APP_STARTING, HELP };
+void setCursorVisible(Context& ctx, bool visible);
+void warpCursor(Context& ctx, int windowIndex, int x, int y);   // places the pointer at a client point
+void setSystemCursor(Context& ctx, int windowIndex, CursorShape shape);
+int setImageCursor(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes,
+                   int hotX, int hotY);                          // a colour cursor (alpha kept); 0 or -1, the
+                                                                 // cursor unchanged on failure
+void beginWindowDrag(Context& ctx, int windowIndex);             // the window follows the pointer until the
+                                                                 // left button is released
+struct CursorState {                        // what the player sees of the cursor (headless: as last set)
+    bool visible = true;
+    CursorShape shape = CursorShape::ARROW;
+    bool image = false;                     // a colour cursor is set (it wins over shape)
+    int imageWidth = 0, imageHeight = 0, hotX = 0, hotY = 0;
+    int dragCount = 0;                      // window drags begun so far
+};
+CursorState cursorState(Context& ctx);
+
+// Recording (--record FILE): every input event a backend delivers is written to ctx.recordFile in
+// the scripted-input format of docs/headless-input.md, keyed by ctx.frameNumber, so that
+// `--headless --virtual-clock --input FILE` replays the run.
+int openRecording(Context& ctx, const std::string& path);        // 0, or -1 after printing why
+void recordLine(Context& ctx, std::string_view eventAndArguments);   // "FRAME " + the text + "\n"; the host's
+                                                                 // own lines (seed, clock)
+void closeRecording(Context& ctx);                               // flushes and closes; safe when none is open
+bool scriptedSeed(Context& ctx, uint32_t& seed);                // headless: the input file's "seed" line, if any
 
 // Message boxes: captions and texts in UTF-8. Headless prints "zethra: message: caption: text"
 // with the answer to stderr and answers from ctx.answers.
