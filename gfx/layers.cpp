@@ -7,6 +7,8 @@
 // with checked sums, and a layer whose rectangle cannot be represented is simply not drawn.
 #include "gfx/layers.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -140,6 +142,30 @@ struct Target {
     int64_t width = 0, height = 0;
 };
 
+// One planned draw: `rows` rows from target row y0 on. A null routine clears the rows.
+struct DrawOp {
+    RowRoutine routine = nullptr;
+    int64_t y0 = 0;
+    int rows = 0, count = 0;
+    uint32_t* dst0 = nullptr;               // first pixel of row y0
+    const uint32_t* src0 = nullptr;
+    const uint32_t* mask0 = nullptr;
+    int64_t srcStride = 0;
+    RowParams params;
+    int weightTable = -1;                   // index in the plan's weight tables (masked kinds)
+    int cost = 1;                           // relative cost of a pixel, for splitting rows between workers
+};
+
+// A composition is planned first (every layer's routine, rows and pointers, in drawing order) and
+// then drawn band by band: each band of target rows goes through every planned draw while it is in
+// the cache, and the workers take whole bands, so a frame is one hand-off to them, not one per
+// layer. The order of the draws on every row is the planned order, so the pixels are the same.
+struct DrawPlan {
+    std::vector<DrawOp> ops;
+    std::vector<std::array<int32_t, MASK_WEIGHT_COUNT>> weights;
+    int64_t pixels = 0;
+};
+
 struct ComposeRun {
     Target target;
     uint64_t frame = 0;
@@ -147,7 +173,82 @@ struct ComposeRun {
     PixelWorkerPool* pool = nullptr;
     ComposeCounters* counters = nullptr;
     bool flatten = false;                   // nested sets are composed into their own buffers first
+    DrawPlan plan;
+    std::vector<int64_t> rowCost;           // runPlan's scratch
 };
+
+// Rows of a band: about 96 KiB of target, at least one row.
+int64_t bandRows(int64_t width) { return std::max<int64_t>(1, (96 * 1024) / std::max<int64_t>(1, width * 4)); }
+
+// Draws the planned rows of [b0, b1) (target rows) in plan order.
+void drawBand(const DrawPlan& plan, int64_t targetWidth, int64_t b0, int64_t b1) {
+    for (const DrawOp& op : plan.ops) {
+        const int64_t y0 = std::max(b0, op.y0), y1 = std::min(b1, op.y0 + op.rows);
+        for (int64_t i = y0 - op.y0; i < y1 - op.y0; i++) {
+            uint32_t* dst = op.dst0 + i * targetWidth;
+            if (!op.routine) {
+                std::memset(dst, 0, static_cast<size_t>(op.count) * 4);
+                continue;
+            }
+            op.routine(dst, op.src0 + i * op.srcStride, op.mask0 ? op.mask0 + i * op.srcStride : nullptr, op.count,
+                       op.params);
+        }
+    }
+}
+
+void drawRange(const DrawPlan& plan, int64_t targetWidth, int64_t first, int64_t end) {
+    const int64_t band = bandRows(targetWidth);
+    for (int64_t b = first; b < end; b += band) drawBand(plan, targetWidth, b, std::min(end, b + band));
+}
+
+// Draws what was planned and empties the plan. Large plans go to the workers, each taking rows of
+// about equal cost.
+void runPlan(ComposeRun& run) {
+    DrawPlan& plan = run.plan;
+    if (plan.ops.empty()) return;
+    for (DrawOp& op : plan.ops)
+        if (op.weightTable >= 0) op.params.weights = plan.weights[static_cast<size_t>(op.weightTable)].data();
+    int64_t top = I64_MAX, bottom = I64_MIN;
+    for (const DrawOp& op : plan.ops) {
+        top = std::min(top, op.y0);
+        bottom = std::max(bottom, op.y0 + op.rows);
+    }
+    const int64_t width = run.target.width;
+    const int workers = run.pool ? run.pool->workerCount : 1;
+    if (workers <= 1 || plan.pixels < WORKER_MIN_PIXELS || bottom - top < workers) {
+        drawRange(plan, width, top, bottom);
+    } else {
+        // cost of each row: the pixels drawn on it, weighted by the kind of draw
+        std::vector<int64_t>& cost = run.rowCost;
+        cost.assign(static_cast<size_t>(bottom - top + 1), 0);
+        for (const DrawOp& op : plan.ops) {
+            cost[static_cast<size_t>(op.y0 - top)] += int64_t(op.count) * op.cost;
+            cost[static_cast<size_t>(op.y0 + op.rows - top)] -= int64_t(op.count) * op.cost;
+        }
+        int64_t total = 0, running = 0;
+        for (int64_t y = 0; y < bottom - top; y++) {
+            running += cost[static_cast<size_t>(y)];
+            cost[static_cast<size_t>(y)] = running;
+            total += running;
+        }
+        // worker w takes the rows from split[w] to split[w + 1]
+        std::vector<int64_t> split(static_cast<size_t>(workers) + 1, bottom);
+        split[0] = top;
+        int64_t sum = 0;
+        int next = 1;
+        for (int64_t y = 0; y < bottom - top && next < workers; y++) {
+            sum += cost[static_cast<size_t>(y)];
+            while (next < workers && sum * workers >= total * next) split[static_cast<size_t>(next++)] = top + y + 1;
+        }
+        runOnWorkers(*run.pool, JOB_DRAW_PLAN, workers, [&](int, int firstPart, int endPart) {
+            for (int w = firstPart; w < endPart; w++)
+                drawRange(plan, width, split[static_cast<size_t>(w)], split[static_cast<size_t>(w) + 1]);
+        });
+    }
+    plan.ops.clear();
+    plan.weights.clear();
+    plan.pixels = 0;
+}
 
 ComposeCounters& counters() {
     static ComposeCounters spare;           // without an engine (never in a game)
@@ -178,7 +279,18 @@ CgObject* findMask(const std::string& name, core::ObjectNode** maskNode) {
 // Points `pixels` at the image to draw: the base image, or the tone and saturation copy made once
 // per frame for the record's current tone and saturation (a second draw in the same frame with the
 // same values reuses it). 0, or -1 after an allocation report.
-int prepareTone(CgObject& r, const ComposeRun& run) {
+void runPlan(ComposeRun& run);
+
+// Whether a planned draw reads pixels of the buffer [begin, begin + words).
+bool planReads(const DrawPlan& plan, const uint32_t* begin, uint64_t words) {
+    if (!begin) return false;
+    const uint32_t* end = begin + words;
+    for (const DrawOp& op : plan.ops)
+        if ((op.src0 >= begin && op.src0 < end) || (op.mask0 >= begin && op.mask0 < end)) return true;
+    return false;
+}
+
+int prepareTone(CgObject& r, ComposeRun& run) {
     bool tone = r.tone != TONE_UNCHANGED, saturation = r.saturation != SATURATION_UNCHANGED;
     if (!tone && !saturation) {
         r.pixels = r.basePixels.data();
@@ -188,6 +300,8 @@ int prepareTone(CgObject& r, const ComposeRun& run) {
         r.toneCacheTone == r.tone && r.toneCacheSaturation == r.saturation)
         return 0;
     uint64_t count = static_cast<uint64_t>(r.width) * static_cast<uint64_t>(r.height);
+    // what was planned reads the cache as it is now (a mask drawn later in the frame)
+    if (planReads(run.plan, r.toneCache.data(), r.toneCache.wordCount)) runPlan(run);
     if (r.toneCache.wordCount < count || !r.toneCache.data()) {
         r.pixels = r.basePixels.data();
         if (allocateCgPixels(r.toneCache, r.width, r.height, nullptr) < 0) return -1;
@@ -223,39 +337,35 @@ int drawLayer(ComposeRun& run, core::ObjectNode* node, CgObject& r, const LayerR
         kind = mask && r.maskProgress < 256 ? ROW_MASKED_ALPHA : ROW_ALPHA;
     else
         kind = !mask || r.maskProgress > 255 ? ROW_OPAQUE : ROW_MASKED;
-    int32_t weights[MASK_WEIGHT_COUNT];
-    RowParams params;
-    params.tables = run.tables;
-    params.opacity = r.opacity;
+    DrawOp op;
+    op.params.tables = run.tables;
+    op.params.opacity = r.opacity;
     if (kind == ROW_MASKED || kind == ROW_MASKED_ALPHA) {
         if (mask->width != r.width || mask->height != r.height)
             return core::reportError(ERROR_MASK_SIZE, 0, nodePath(node), r.width, r.height, nodePath(maskNode),
                                      mask->width, mask->height);
-        maskWeights(weights, r.opacity, r.maskProgress, r.maskSoftness);
-        params.weights = weights;
+        run.plan.weights.emplace_back();
+        maskWeights(run.plan.weights.back().data(), r.opacity, r.maskProgress, r.maskSoftness);
+        op.weightTable = static_cast<int>(run.plan.weights.size() - 1);
     } else {
         mask = nullptr;
     }
     int mode = r.blendMode < BLEND_MODE_COUNT ? static_cast<int>(r.blendMode) : static_cast<int>(BLEND_NORMAL);
-    RowRoutine routine = rowRoutine(*run.tables, kind, mode, r.opacity);
+    op.routine = rowRoutine(*run.tables, kind, mode, r.opacity);
 
     const int64_t width = r.width;
     const int64_t sx = drawn.x0 - area.x0, sy = drawn.y0 - area.y0;
-    const int count = static_cast<int>(drawn.x1 - drawn.x0 + 1);
     const int rows = static_cast<int>(drawn.y1 - drawn.y0 + 1);
-    uint32_t* dst0 = run.target.pixels + drawn.y0 * run.target.width + drawn.x0;
-    const uint32_t* src0 = r.pixels + sy * width + sx;
-    const uint32_t* mask0 = mask ? mask->pixels + sy * width + sx : nullptr;
-    const int64_t dstStride = run.target.width;
-    static constexpr int JOBS[ROW_KIND_COUNT] = {JOB_DRAW_OPAQUE, JOB_DRAW_ALPHA, JOB_DRAW_MASKED, JOB_DRAW_MASKED_ALPHA};
-    auto job = [&](int, int first, int end) {
-        for (int64_t i = first; i < end; i++)
-            routine(dst0 + i * dstStride, src0 + i * width, mask0 ? mask0 + i * width : nullptr, count, params);
-    };
-    if (run.pool && run.pool->workerCount > 1 && static_cast<int64_t>(rows) * count >= WORKER_MIN_PIXELS)
-        runOnWorkers(*run.pool, JOBS[kind], rows, job);
-    else
-        job(0, 0, rows);
+    op.y0 = drawn.y0;
+    op.rows = rows;
+    op.count = static_cast<int>(drawn.x1 - drawn.x0 + 1);
+    op.dst0 = run.target.pixels + drawn.y0 * run.target.width + drawn.x0;
+    op.src0 = r.pixels + sy * width + sx;
+    op.mask0 = mask ? mask->pixels + sy * width + sx : nullptr;
+    op.srcStride = width;
+    op.cost = kind == ROW_OPAQUE && mode == BLEND_NORMAL && r.opacity >= OPACITY_FULL ? 1 : 3;
+    run.plan.pixels += int64_t(rows) * op.count;
+    run.plan.ops.push_back(op);
     run.counters->layersDrawn++;
     run.counters->rowsDrawn += static_cast<uint64_t>(rows);
     return 0;
@@ -282,6 +392,7 @@ int composeSetChild(ComposeRun& run, core::ObjectNode* c, CgObject* cr, const La
     if (cr && (__builtin_add_overflow(ox, cr->x, &nx) || __builtin_add_overflow(oy, cr->y, &ny))) return 0;
     if (!hasSize(cr)) return composeChildren(run, c, cr, D, nx, ny, depth + 1);   // a pure group
     if (run.flatten) {
+        runPlan(run);                       // the set's buffer may be read by what was planned
         if (composeLayerSetInto(c) < 0) return -1;
         return drawLayer(run, c, *cr, D, ox, oy);
     }
@@ -303,9 +414,13 @@ int composeChildren(ComposeRun& run, core::ObjectNode* node, const CgObject* rec
         if (occluder) {
             start = occluder;
         } else if (depth == 0) {
-            const int64_t count = D.x1 - D.x0 + 1;
-            for (int64_t y = D.y0; y <= D.y1; y++)
-                std::memset(run.target.pixels + y * run.target.width + D.x0, 0, static_cast<size_t>(count) * 4);
+            DrawOp clear;
+            clear.y0 = D.y0;
+            clear.rows = static_cast<int>(D.y1 - D.y0 + 1);
+            clear.count = static_cast<int>(D.x1 - D.x0 + 1);
+            clear.dst0 = run.target.pixels + D.y0 * run.target.width + D.x0;
+            run.plan.pixels += int64_t(clear.rows) * clear.count;
+            run.plan.ops.push_back(clear);
             run.counters->rowsCleared += static_cast<uint64_t>(D.y1 - D.y0 + 1);
         }
     }
@@ -410,7 +525,9 @@ int composeWindow(int windowIndex) {
     w.composedThisFrame = 1;
     if (root->dirtyRect.empty()) return 0;
     ComposeRun run = makeRun(*root);
-    return composeChildren(run, w.rootCg, root, root->dirtyRect, 0, 0, 0);
+    const int result = composeChildren(run, w.rootCg, root, root->dirtyRect, 0, 0, 0);
+    runPlan(run);                           // after a failure: what was planned before it
+    return result;
 }
 
 int composeLayerSetInto(core::ObjectNode* node) {
@@ -419,6 +536,7 @@ int composeLayerSetInto(core::ObjectNode* node) {
     ComposeRun run = makeRun(*r);
     run.flatten = true;
     int result = composeChildren(run, node, r, LayerRect{0, 0, r->width - 1, r->height - 1}, 0, 0, 0);
+    runPlan(run);
     r->hasAlpha = 0;
     return result < 0 ? -1 : 0;
 }

@@ -16,6 +16,7 @@ constexpr int DEFAULT_MAX_WORKERS = 4;
 // Job codes (for diagnostics and the ZCG halves).
 enum WorkerJob : int {
     JOB_DRAW_OPAQUE = 101, JOB_DRAW_MASKED = 102, JOB_DRAW_ALPHA = 103, JOB_DRAW_MASKED_ALPHA = 104,
+    JOB_DRAW_PLAN = 105,                    // a planned composition, band by band
     JOB_ZCG_PART = 1000,                    // + method
     JOB_SCALE_NEAREST = 11, JOB_SCALE_BILINEAR = 21, JOB_SCALE_29 = 29, JOB_SCALE_BILINEAR_POOL = 41,
 };
