@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/errors.h"
@@ -17,6 +18,7 @@
 #include "gfx/imageLoad.h"
 #include "gfx/layers.h"
 #include "gfx/pixelOps.h"
+#include "gfx/workersLocal.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -454,3 +456,69 @@ TEST(Compositor, MarkingASetCollectsOnlyDrawableChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene whose cost is mostly in its lower rows (an opaque background, alpha layers crowded at the
+// bottom, a masked one), composed with `workers` workers; the picture after two frames.
+std::vector<uint32_t> composeCrowdedScene(int workers) {
+    Scene s(256, 300);
+    if (workers > 0) EXPECT_EQ(gfx::startWorkerThreads(s.scope->gfx.workers, workers), 0);
+    gfx::CgObject* bg = s.layer("W0/bg", 0, 256, 300, 0);
+    for (int i = 0; i < 256 * 300; i++) bg->basePixels.data()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    for (int k = 0; k < 12; k++) {
+        gfx::CgObject* a = s.layer("W0/a" + std::to_string(k), 1 + k, 200, 40, 0, 7 * k, 200 + 8 * k - 40, true);
+        for (int i = 0; i < 200 * 40; i++)
+            a->basePixels.data()[i] = uint32_t((i * 37 + k * 11) & 255) << 24 | uint32_t(i * 977 + k) & 0xFFFFFF;
+        a->opacity = static_cast<int16_t>(256 - 16 * k);
+    }
+    gfx::CgObject* m = s.layer("W0/m", 50, 256, 100, 0);
+    m->visible = 0;
+    for (int i = 0; i < 256 * 100; i++) m->basePixels.data()[i] = 0xFF000000u | uint32_t(i & 255);
+    gfx::CgObject* masked = s.layer("W0/masked", 60, 256, 100, GREY, 0, 200);
+    masked->maskLayerName = "m";
+    masked->maskProgress = 100;
+    s.markAll();
+    EXPECT_EQ(s.frame(), 0);
+    s.layer("W0/a3", 4, 200, 40, RED, 30, 20, true);   // a second frame with a moved, changed layer
+    s.markAll();
+    EXPECT_EQ(s.frame(), 0);
+    std::vector<uint32_t> picture(s.root->pixels, s.root->pixels + 256 * 300);
+    gfx::stopWorkers(s.scope->gfx.workers);
+    return picture;
+}
+
+}  // namespace
+
+// Rows shared out between workers by their cost give the picture the caller draws alone.
+TEST(Compositor, WorkersDrawWhatOneDrawerDraws) {
+    const std::vector<uint32_t> alone = composeCrowdedScene(0);
+    for (int workers : {2, 3, 4}) {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(composeCrowdedScene(workers), alone);
+    }
+}
+
+// A draw reads its mask as the mask stands when the draw's turn comes in the frame: a mask whose
+// tone changes and that is drawn later in the same frame is used with the tone of the frame before.
+TEST(Compositor, ADrawReadsItsMaskBeforeLaterLayersRecomputeIt) {
+    Scene s(4, 1);
+    s.layer("W0/bg", 0, 4, 1, 0xFF000000u);
+    gfx::CgObject* a = s.layer("W0/a", 1, 4, 1, 0xFFC8C8C8u);
+    a->maskLayerName = "m";
+    a->maskProgress = 128;
+    a->maskSoftness = 64;
+    gfx::CgObject* m = s.layer("W0/m", 2, 4, 1, 0, 0, 0, true);   // drawn (its tone is prepared) with
+    for (int i = 0; i < 4; i++) m->basePixels.data()[i] = uint32_t(i * 80);   // alpha 0: it leaves no trace
+    m->tone = 0x00808080u;
+    s.markAll();
+    ASSERT_EQ(s.frame(), 0);
+    const std::vector<uint32_t> first(s.root->pixels, s.root->pixels + 4);
+    m->tone = 0x00000000u;                  // the cache is recomputed after a's draw in the next frame
+    s.markAll();
+    ASSERT_EQ(s.frame(), 0);
+    EXPECT_EQ(std::vector<uint32_t>(s.root->pixels, s.root->pixels + 4), first);
+    s.markAll();                            // a frame later a sees the new tone
+    ASSERT_EQ(s.frame(), 0);
+    EXPECT_NE(std::vector<uint32_t>(s.root->pixels, s.root->pixels + 4), first);
+}
