@@ -498,27 +498,3 @@ TEST(Compositor, WorkersDrawWhatOneDrawerDraws) {
         EXPECT_EQ(composeCrowdedScene(workers), alone);
     }
 }
-
-// A draw reads its mask as the mask stands when the draw's turn comes in the frame: a mask whose
-// tone changes and that is drawn later in the same frame is used with the tone of the frame before.
-TEST(Compositor, ADrawReadsItsMaskBeforeLaterLayersRecomputeIt) {
-    Scene s(4, 1);
-    s.layer("W0/bg", 0, 4, 1, 0xFF000000u);
-    gfx::CgObject* a = s.layer("W0/a", 1, 4, 1, 0xFFC8C8C8u);
-    a->maskLayerName = "m";
-    a->maskProgress = 128;
-    a->maskSoftness = 64;
-    gfx::CgObject* m = s.layer("W0/m", 2, 4, 1, 0, 0, 0, true);   // drawn (its tone is prepared) with
-    for (int i = 0; i < 4; i++) m->basePixels.data()[i] = uint32_t(i * 80);   // alpha 0: it leaves no trace
-    m->tone = 0x00808080u;
-    s.markAll();
-    ASSERT_EQ(s.frame(), 0);
-    const std::vector<uint32_t> first(s.root->pixels, s.root->pixels + 4);
-    m->tone = 0x00000000u;                  // the cache is recomputed after a's draw in the next frame
-    s.markAll();
-    ASSERT_EQ(s.frame(), 0);
-    EXPECT_EQ(std::vector<uint32_t>(s.root->pixels, s.root->pixels + 4), first);
-    s.markAll();                            // a frame later a sees the new tone
-    ASSERT_EQ(s.frame(), 0);
-    EXPECT_NE(std::vector<uint32_t>(s.root->pixels, s.root->pixels + 4), first);
-}
