@@ -29,6 +29,11 @@ struct Hooks {
                        std::to_string(w));
         };
         s.wheel = [](void* u, int w, int d) { add(u, "wheel " + std::to_string(d) + " " + std::to_string(w)); };
+        s.filesDropped = [](void* u, int w, const std::vector<std::string>& paths) {
+            std::string line = "drop " + std::to_string(w);
+            for (const std::string& p : paths) line += " [" + p + "]";
+            add(u, line);
+        };
         return s;
     }
     static void add(void* u, const std::string& line) { static_cast<Hooks*>(u)->lines.push_back(line); }
@@ -169,6 +174,84 @@ TEST_F(InputWindowTest, CursorCallsAndAWindowDragOnARealWindow) {
     platform::windowPosition(ctx, 0, x, y);
     EXPECT_EQ(x, left + 30);
     EXPECT_EQ(y, top - 20);
+}
+
+// SDL's drop events (pushed as the desktop's drag and drop would send them) become one drop; the
+// folder gets its '/'.
+TEST_F(InputWindowTest, DroppedItemsArriveAsOneDropWithFoldersMarked) {
+    dir.write("a.txt", "a");
+    dir.write("b c.txt", "b");
+    dir.mkdir("folder");
+    Uint32 id = 0;
+    for (Uint32 i = 1; i < 1000 && !id; i++) {
+        SDL_Window* w = SDL_GetWindowFromID(i);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "input") id = i;
+    }
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(platform::openRecording(ctx, dir.file("rec.txt")), 0);
+    ctx.frameNumber = 3;
+    auto push = [&](Uint32 type, const std::string& path) {
+        SDL_Event e{};
+        e.drop.type = type;
+        e.drop.windowID = id;
+        e.drop.file = path.empty() ? nullptr : SDL_strdup(path.c_str());
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    for (int round = 0; round < 2; round++) {   // a second drop replaces the first
+        push(SDL_DROPBEGIN, "");
+        push(SDL_DROPFILE, dir.file("a.txt"));
+        if (round == 0) push(SDL_DROPFILE, dir.file("folder"));
+        push(SDL_DROPFILE, dir.file("b c.txt"));
+        push(SDL_DROPCOMPLETE, "");
+    }
+    EXPECT_TRUE(pumpUntil([&] { return hooks.lines.size() >= 2; }));
+    EXPECT_EQ(hooks.lines, (Lines{"drop 0 [" + dir.file("a.txt") + "] [" + dir.file("folder/") + "] [" +
+                                      dir.file("b c.txt") + "]",
+                                  "drop 0 [" + dir.file("a.txt") + "] [" + dir.file("b c.txt") + "]"}));
+    platform::closeRecording(ctx);
+    EXPECT_NE(testsupport::readFile(dir.file("rec.txt"))
+                  .find("3 dropfile \"" + dir.file("a.txt") + "\"\n3 dropfile \"" + dir.file("folder/") +
+                        "\"\n3 dropfile \"" + dir.file("b c.txt") + "\"\n3 drop\n"),
+              std::string::npos)
+        << testsupport::readFile(dir.file("rec.txt"));
+}
+
+// A virtual joystick attached before the backend opens: its axes read 0..65535 (32768 at rest),
+// its buttons as the mask, each change recorded; detached, it does not answer.
+TEST_F(InputWindowTest, JoysticksReadThroughSdl) {
+    platform::closeBackend(ctx);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 3, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_EQ(platform::openBackend(ctx, "sdl"), 0);
+    EXPECT_EQ(platform::joystickCount(ctx), SDL_NumJoysticks());
+    ASSERT_GE(platform::joystickCount(ctx), 1);
+    SDL_Joystick* js = SDL_JoystickOpen(device);
+    ASSERT_NE(js, nullptr);
+    ASSERT_EQ(platform::openRecording(ctx, dir.file("rec.txt")), 0);
+    ctx.frameNumber = 2;
+    platform::JoystickReading r;
+    EXPECT_TRUE(pumpUntil([&] { return platform::readJoystick(ctx, device, r) && r.x == 32768; }, 20));
+    EXPECT_EQ(r.y, 32768u);
+    EXPECT_EQ(r.buttons, 0u);
+    ctx.frameNumber = 3;
+    SDL_JoystickSetVirtualAxis(js, 0, -32768);
+    SDL_JoystickSetVirtualAxis(js, 1, 32767);
+    SDL_JoystickSetVirtualButton(js, 2, 1);
+    EXPECT_TRUE(pumpUntil([&] { return platform::readJoystick(ctx, device, r) && r.buttons == 4; }, 20));
+    EXPECT_EQ(r.x, 0u);
+    EXPECT_EQ(r.y, 65535u);
+    ctx.frameNumber = 4;
+    pumpUntil([] { return false; }, 2);       // nothing changed: nothing more recorded
+    SDL_JoystickDetachVirtual(device);
+    EXPECT_TRUE(pumpUntil([&] { return !platform::readJoystick(ctx, device, r); }, 20));
+    platform::closeRecording(ctx);
+    SDL_JoystickClose(js);
+    platform::closeBackend(ctx);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    std::string d = std::to_string(device);
+    EXPECT_EQ(testsupport::readFile(dir.file("rec.txt")),
+              "2 joystick " + d + " 32768 32768 0\n3 joystick " + d + " 0 65535 4\n");
 }
 
 }  // namespace
