@@ -200,15 +200,24 @@ TEST_F(InputWindowTest, DroppedItemsArriveAsOneDropWithFoldersMarked) {
     for (int round = 0; round < 2; round++) {   // a second drop replaces the first
         push(SDL_DROPBEGIN, "");
         push(SDL_DROPFILE, dir.file("a.txt"));
-        if (round == 0) push(SDL_DROPFILE, dir.file("folder"));
+        if (round == 0) {
+            push(SDL_DROPFILE, dir.file("folder"));
+            SDL_Event key{};                 // another event in the middle of the drop
+            key.key.type = SDL_KEYDOWN;
+            key.key.keysym.scancode = SDL_SCANCODE_SPACE;
+            ASSERT_EQ(SDL_PushEvent(&key), 1);
+        }
         push(SDL_DROPFILE, dir.file("b c.txt"));
         push(SDL_DROPCOMPLETE, "");
     }
-    EXPECT_TRUE(pumpUntil([&] { return hooks.lines.size() >= 2; }));
-    EXPECT_EQ(hooks.lines, (Lines{"drop 0 [" + dir.file("a.txt") + "] [" + dir.file("folder/") + "] [" +
+    EXPECT_TRUE(pumpUntil([&] { return hooks.lines.size() >= 3; }));
+    EXPECT_EQ(hooks.lines, (Lines{"key 32 0", "drop 0 [" + dir.file("a.txt") + "] [" + dir.file("folder/") + "] [" +
                                       dir.file("b c.txt") + "]",
                                   "drop 0 [" + dir.file("a.txt") + "] [" + dir.file("b c.txt") + "]"}));
     platform::closeRecording(ctx);
+    std::vector<platform::InputEvent> events;   // the drop's lines stand together: it reads back
+    std::string error;
+    EXPECT_EQ(platform::parseInputScript(testsupport::readFile(dir.file("rec.txt")), "rec", events, error), 0) << error;
     EXPECT_NE(testsupport::readFile(dir.file("rec.txt"))
                   .find("3 dropfile \"" + dir.file("a.txt") + "\"\n3 dropfile \"" + dir.file("folder/") +
                         "\"\n3 dropfile \"" + dir.file("b c.txt") + "\"\n3 drop\n"),
