@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/platformLocal.h"
 
@@ -42,6 +44,7 @@ struct SdlData : BackendData {
     int dragWindow = -1;                    // the window that follows the pointer, or -1
     int dragX = 0, dragY = 0;               // the pointer's last desktop position during a drag
     int dropWindow = 0;                     // the window of the drop under way
+    std::vector<std::string> dropPaths;     // its paths so far, delivered together when it completes
 };
 
 constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
@@ -297,29 +300,39 @@ struct Translator {
         }
     }
 
+    // The paths of a drop are kept until it completes and then delivered in a row, so that the
+    // recording has them together (other events may arrive between SDL's drop events).
     void drop(const SDL_DropEvent& e) {
         if (e.type == SDL_DROPBEGIN) {
             int i = indexOfWindowId(d, e.windowID);
             d.dropWindow = i < 0 ? 0 : i;
+            d.dropPaths.clear();
             return;
         }
         if (e.type == SDL_DROPCOMPLETE) {
-            if (!inputOf(ctx).pendingDrop.empty()) deliver(InputKind::DROP, d.dropWindow);
+            std::vector<std::string> paths;
+            paths.swap(d.dropPaths);
+            if (paths.empty()) return;
+            InputEvent f;
+            f.frame = ctx.frameNumber;
+            f.kind = InputKind::DROP_FILE;
+            f.windowIndex = d.dropWindow;
+            for (std::string& path : paths) {
+                f.path = std::move(path);
+                deliverInputEvent(ctx, f, sink);
+            }
+            deliver(InputKind::DROP, d.dropWindow);
             return;
         }
-        if (!e.file) return;
-        InputEvent f;
-        f.frame = ctx.frameNumber;
-        f.kind = InputKind::DROP_FILE;
-        f.windowIndex = d.dropWindow;
-        f.path = e.file;
-        if (!f.path.empty() && f.path.back() != '/' && pathKind(f.path) == PathKind::DIRECTORY) f.path += '/';
-        if (f.path.size() > MAX_DROP_PATH) {    // cut at a character's start
+        if (!e.file || d.dropPaths.size() >= MAX_DROP_FILES) return;
+        std::string path = e.file;
+        if (!path.empty() && path.back() != '/' && pathKind(path) == PathKind::DIRECTORY) path += '/';
+        if (path.size() > MAX_DROP_PATH) {  // cut at a character's start
             size_t cut = MAX_DROP_PATH;
-            while (cut > 0 && (static_cast<unsigned char>(f.path[cut]) & 0xC0) == 0x80) cut--;
-            f.path.resize(cut);
+            while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) cut--;
+            path.resize(cut);
         }
-        if (!f.path.empty()) deliverInputEvent(ctx, f, sink);
+        if (!path.empty()) d.dropPaths.push_back(std::move(path));
     }
 
     void event(const SDL_Event& e) {
