@@ -57,6 +57,13 @@ struct Backend {
     int (*setWindowShape)(Context& ctx, int windowIndex, const uint8_t* mask, int width, int height);
     bool (*windowShaped)(Context& ctx, int windowIndex);
     float (*windowPixelScale)(Context& ctx, int windowIndex);
+    // the cursor (inputDevices.cpp keeps CursorState and the pointer first; null: nothing more)
+    void (*setCursorVisible)(Context& ctx, bool visible);
+    void (*warpCursor)(Context& ctx, int windowIndex, int x, int y);   // the window exists
+    void (*setSystemCursor)(Context& ctx, int windowIndex, CursorShape shape);
+    int (*setImageCursor)(Context& ctx, int windowIndex, const uint8_t* bgra, int width, int height, int pitchBytes,
+                          int hotX, int hotY);                   // image checked, hot spot inside; 0 or -1
+    void (*beginWindowDrag)(Context& ctx, int windowIndex);      // the window exists
 };
 
 extern const Backend sdlBackend;            // sdl/sdlBackend.cpp
@@ -64,25 +71,31 @@ extern const Backend headlessBackend;       // headless/headlessBackend.cpp
 
 constexpr int MAX_FRAME_SIDE = 16384;       // widest and tallest frame presentFrame takes, pixels
 
-// The base of every backend's private state; each backend derives its own and frees it in close.
-struct BackendData {};
 
 // Message boxes printed to stderr and answered from ctx.answers (headless, and the default).
 int printedMessageBox(Context& ctx, const std::string& caption, const std::string& text, Buttons buttons);
 int printedErrorDialog(Context& ctx, const std::string& title, const std::string& text, bool editEnabled);
 
 // ---------------------------------------------------------------------------------------------
-// Scripted input of headless runs (headless/inputScript.cpp): one event per line,
-// "FRAME EVENT [ARGUMENT...] [WINDOW]"; each event's argument count comes from its table row.
-enum class InputKind : uint8_t { ACTIVATE, DEACTIVATE, CLOSE, MINIMIZE, MAXIMIZE, RESTORE, QUIT, RESIZE };
-constexpr int MAX_INPUT_ARGS = 4;           // numbers an event may carry (keys, positions, buttons later)
+// Input events (headless/inputScript.cpp parses them, inputDevices.cpp delivers them). A script or
+// a recording has one event per line, "FRAME EVENT [ARGUMENT...] [WINDOW]"; each event's arguments
+// come from its table row. The window events come first; CLICK only exists in scripts (the parser
+// turns it into a BUTTON_DOWN and a BUTTON_UP one frame later).
+enum class InputKind : uint8_t {
+    ACTIVATE, DEACTIVATE, CLOSE, MINIMIZE, MAXIMIZE, RESTORE, QUIT, RESIZE,   // window events
+    KEY_DOWN, KEY_UP, BUTTON_DOWN, BUTTON_UP, MOVE, WHEEL, DROP_FILE, DROP, JOYSTICK, CLOCK, SEED, CLICK
+};
+constexpr int MAX_INPUT_ARGS = 4;           // numbers an event may carry
 constexpr size_t MAX_INPUT_FILE_SIZE = 64u << 20;   // bytes of an input script
+constexpr size_t MAX_DROP_PATH = 4096;      // bytes of one dropped path (decoded)
+constexpr size_t MAX_DROP_FILES = 65536;    // paths of one drop
 
 struct InputEvent {
     uint64_t frame = 0;                     // delivered once ctx.frameNumber reaches it
     InputKind kind = InputKind::ACTIVATE;
     int windowIndex = 0;                    // 0..MAX_WINDOWS-1, 0 when not written
-    int32_t args[MAX_INPUT_ARGS] = {};
+    int32_t args[MAX_INPUT_ARGS] = {};      // JOYSTICK's button mask is the bit pattern of args[3]
+    std::string path;                       // DROP_FILE: the path (UTF-8 bytes)
     int lineNumber = 0;                     // where the event stands in its file
 };
 
@@ -91,6 +104,44 @@ struct InputEvent {
 int parseInputScript(std::string_view text, const std::string& fileName, std::vector<InputEvent>& out,
                      std::string& error);
 const char* inputKindName(InputKind kind);  // the event's word in scripts
+bool isWindowEvent(InputKind kind);         // ACTIVATE .. RESIZE
+// The event as one script line without the frame: "word args [window]" (window 0 left out; a
+// path quoted with escapes so that parseInputScript reads back the same bytes).
+std::string formatInputEvent(const InputEvent& event);
+std::string quotePath(std::string_view path);   // "..." with \\, \", \n, \t, \r and \xHH escapes
+
+// ---------------------------------------------------------------------------------------------
+// Input state both backends keep (inputDevices.cpp), held in every backend's data.
+struct InputState {
+    uint8_t keys[KEY_STATE_SIZE] = {};      // bit 7 = down
+    bool pointerKnown = false;              // a pointer event has arrived
+    int pointerWindow = 0;                  // the window whose client coordinates pointerX, Y are in
+    int pointerX = 0, pointerY = 0;
+    int joystickCount = 0;
+    JoystickReading joysticks[MAX_JOYSTICKS];
+    bool joystickAttached[MAX_JOYSTICKS] = {};
+    CursorState cursor;
+    std::vector<std::string> pendingDrop;   // DROP_FILE paths waiting for their DROP
+    bool seedGiven = false;
+    uint32_t seed = 0;
+};
+
+// Applies one event to the input state, writes it to the recording (all but CLOCK and SEED, which
+// the host writes itself) and calls the sink's hook. A window event only is recorded and reported:
+// the backend changed its windows before. Returns 1 for QUIT (the session ended), else 0.
+int deliverInputEvent(Context& ctx, const InputEvent& event, const EventSink& sink);
+void recordInputEvent(Context& ctx, const InputEvent& event);   // "FRAME " + formatInputEvent
+
+// The base of every backend's private state; each backend derives its own and frees it in close.
+struct BackendData {
+    InputState input;
+};
+InputState& inputOf(Context& ctx);          // ctx.data's input state (ctx.data must be set)
+
+// The Windows virtual-key code of an SDL key (scancode and key code as SDL gives them); 0 for a
+// key without one (sdl/sdlKeys.cpp). Letters follow the key code (the keyboard layout), the
+// other keys the scancode (the key's place).
+int virtualKeyOfSdlKey(int scancode, int keycode);
 
 // ---------------------------------------------------------------------------------------------
 // Helpers (posix/*.cpp).

@@ -102,6 +102,15 @@ int headlessOpen(Context& ctx) {
             delete d;
             return reportFailure("bad input script: " + error);
         }
+        // joysticks: as many as the highest number the script names, at rest until their first line
+        for (const InputEvent& e : d->events) {
+            if (e.kind == InputKind::JOYSTICK) d->input.joystickCount = std::max(d->input.joystickCount, e.args[0] + 1);
+            if (e.kind == InputKind::SEED) {
+                d->input.seedGiven = true;
+                d->input.seed = static_cast<uint32_t>(e.args[0]);
+            }
+        }
+        for (int j = 0; j < d->input.joystickCount; j++) d->input.joystickAttached[j] = true;
     }
     ctx.data = d;
     return 0;
@@ -339,6 +348,11 @@ int headlessPump(Context& ctx, const EventSink& sink) {
     auto deliverActive = [&](int i, bool a) { sendActivate(sink, i, a); };
     while (d.nextEvent < d.events.size() && d.events[d.nextEvent].frame <= ctx.frameNumber) {
         const InputEvent& e = d.events[d.nextEvent++];
+        if (!isWindowEvent(e.kind)) {       // input: the shared state and its hooks
+            deliverInputEvent(ctx, e, sink);
+            continue;
+        }
+        recordInputEvent(ctx, e);
         int i = e.windowIndex;
         WindowState& s = d.windows[i].state;
         switch (e.kind) {
@@ -380,6 +394,7 @@ int headlessPump(Context& ctx, const EventSink& sink) {
         case InputKind::QUIT:
             if (sink.quit) sink.quit(sink.user);
             return 1;                           // later events wait for the next pump
+        default: break;                         // input events went to deliverInputEvent above
         }
     }
     return 0;
@@ -422,6 +437,11 @@ constinit const Backend headlessBackend = {
     headlessSetShape,
     headlessShaped,
     headlessPixelScale,
+    nullptr,                                // the cursor: inputDevices.cpp keeps its state
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace platform

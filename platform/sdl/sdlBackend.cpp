@@ -1,10 +1,15 @@
 // The SDL backend: real windows with a renderer and a streaming texture that takes the engine's
 // B,G,R,A frames, window events turned into the engine's callbacks, and SDL message boxes.
 // Window state changes (minimise, maximise, restore) reach the engine after the window manager
-// made them.
+// made them. Keys, buttons, motion, wheel, drops and joystick readings become input events that
+// inputDevices.cpp applies, reports and records, the same way the headless backend delivers its
+// scripted ones.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/platformLocal.h"
 
@@ -25,10 +30,21 @@ struct SdlWindow {
     ScreenMode mode = ScreenMode::WINDOWED;
 };
 
+constexpr int CURSOR_SHAPES = static_cast<int>(CursorShape::HELP) + 1;
+
 struct SdlData : BackendData {
     SdlWindow windows[MAX_WINDOWS];
     SDL_threadID displayThread = 0;         // the thread that opened the display: the only one that may use it
     bool offThreadReported = false;
+    bool joystickSubsystem = false;         // SDL_INIT_JOYSTICK succeeded
+    SDL_Joystick* joysticks[MAX_JOYSTICKS] = {};
+    bool joystickReported[MAX_JOYSTICKS] = {};   // a reading was delivered (the first one always is)
+    SDL_Cursor* systemCursors[CURSOR_SHAPES] = {};   // made when first asked for
+    SDL_Cursor* imageCursor = nullptr;      // the colour cursor in use, if any
+    int dragWindow = -1;                    // the window that follows the pointer, or -1
+    int dragX = 0, dragY = 0;               // the pointer's last desktop position during a drag
+    int dropWindow = 0;                     // the window of the drop under way
+    std::vector<std::string> dropPaths;     // its paths so far, delivered together when it completes
 };
 
 constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
@@ -54,6 +70,13 @@ int sdlOpen(Context& ctx) {
     if (SDL_InitSubSystem(SUBSYSTEMS) != 0) return sdlFailure("cannot open the display");
     SdlData* d = new SdlData();
     d->displayThread = SDL_ThreadID();
+    // joysticks: those present now, at most MAX_JOYSTICKS; without the subsystem there are none
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+        d->joystickSubsystem = true;
+        int count = std::min(SDL_NumJoysticks(), MAX_JOYSTICKS);
+        for (int j = 0; j < count; j++) d->joysticks[j] = SDL_JoystickOpen(j);
+        d->input.joystickCount = std::max(count, 0);
+    }
     ctx.data = d;
     return 0;
 }
@@ -67,8 +90,17 @@ void sdlDestroyWindow(Context& ctx, int windowIndex) {
 }
 
 void sdlClose(Context& ctx) {
+    SdlData* d = static_cast<SdlData*>(ctx.data);
     for (int i = 0; i < MAX_WINDOWS; i++) sdlDestroyWindow(ctx, i);
-    delete static_cast<SdlData*>(ctx.data);
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    for (SDL_Cursor*& c : d->systemCursors)
+        if (c) SDL_FreeCursor(c);
+    if (d->imageCursor) SDL_FreeCursor(d->imageCursor);
+    for (SDL_Joystick* j : d->joysticks)
+        if (j) SDL_JoystickClose(j);
+    bool joysticks = d->joystickSubsystem;
+    delete d;
+    if (joysticks) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     SDL_QuitSubSystem(SUBSYSTEMS);
 }
 
@@ -217,46 +249,252 @@ int indexOfWindowId(SdlData& d, Uint32 id) {
     return -1;
 }
 
-void handleWindowEvent(SdlData& d, const SDL_WindowEvent& e, const EventSink& sink) {
-    int i = indexOfWindowId(d, e.windowID);
-    if (i < 0) return;
-    auto activate = [&](bool active) {
-        if (sink.activate) sink.activate(sink.user, i, active);
-    };
-    auto command = [&](SystemCommand c) {
-        if (sink.systemCommand) sink.systemCommand(sink.user, i, c);
-    };
-    switch (e.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED: activate(true); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: activate(false); break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-        activate(false);
-        command(SystemCommand::MINIMIZE);
-        break;
-    case SDL_WINDOWEVENT_MAXIMIZED: command(SystemCommand::MAXIMIZE); break;
-    case SDL_WINDOWEVENT_RESTORED: command(SystemCommand::RESTORE); break;
-    case SDL_WINDOWEVENT_CLOSE: command(SystemCommand::CLOSE); break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (sink.resized) sink.resized(sink.user, i, e.data1, e.data2);
-        break;
-    default: break;
+// Turns SDL's events into input events and hands each to deliverInputEvent, which applies,
+// reports and records it; returns 1 once the session asked to end.
+struct Translator {
+    Context& ctx;
+    SdlData& d;
+    const EventSink& sink;
+    int ended = 0;
+
+    void deliver(InputKind kind, int windowIndex, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
+        InputEvent e;
+        e.frame = ctx.frameNumber;
+        e.kind = kind;
+        e.windowIndex = windowIndex;
+        e.args[0] = a0;
+        e.args[1] = a1;
+        e.args[2] = a2;
+        e.args[3] = a3;
+        if (deliverInputEvent(ctx, e, sink) > 0) ended = 1;
     }
+
+    void window(const SDL_WindowEvent& e) {
+        int i = indexOfWindowId(d, e.windowID);
+        if (i < 0) return;
+        switch (e.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: deliver(InputKind::ACTIVATE, i); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: deliver(InputKind::DEACTIVATE, i); break;
+        case SDL_WINDOWEVENT_MINIMIZED: deliver(InputKind::MINIMIZE, i); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: deliver(InputKind::MAXIMIZE, i); break;
+        case SDL_WINDOWEVENT_RESTORED: deliver(InputKind::RESTORE, i); break;
+        case SDL_WINDOWEVENT_CLOSE: deliver(InputKind::CLOSE, i); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: deliver(InputKind::RESIZE, i, e.data1, e.data2); break;
+        case SDL_WINDOWEVENT_LEAVE: {       // the pointer left: where it is now, so "outside" shows
+            int gx = 0, gy = 0, wx = 0, wy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            SDL_GetWindowPosition(d.windows[i].window, &wx, &wy);
+            deliver(InputKind::MOVE, i, gx - wx, gy - wy);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    static int buttonOf(Uint8 button) {
+        switch (button) {
+        case SDL_BUTTON_LEFT: return MOUSE_LEFT;
+        case SDL_BUTTON_RIGHT: return MOUSE_RIGHT;
+        case SDL_BUTTON_MIDDLE: return MOUSE_MIDDLE;
+        default: return 0;
+        }
+    }
+
+    // The paths of a drop are kept until it completes and then delivered in a row, so that the
+    // recording has them together (other events may arrive between SDL's drop events).
+    void drop(const SDL_DropEvent& e) {
+        if (e.type == SDL_DROPBEGIN) {
+            int i = indexOfWindowId(d, e.windowID);
+            d.dropWindow = i < 0 ? 0 : i;
+            d.dropPaths.clear();
+            return;
+        }
+        if (e.type == SDL_DROPCOMPLETE) {
+            std::vector<std::string> paths;
+            paths.swap(d.dropPaths);
+            if (paths.empty()) return;
+            InputEvent f;
+            f.frame = ctx.frameNumber;
+            f.kind = InputKind::DROP_FILE;
+            f.windowIndex = d.dropWindow;
+            for (std::string& path : paths) {
+                f.path = std::move(path);
+                deliverInputEvent(ctx, f, sink);
+            }
+            deliver(InputKind::DROP, d.dropWindow);
+            return;
+        }
+        if (!e.file || d.dropPaths.size() >= MAX_DROP_FILES) return;
+        std::string path = e.file;
+        if (!path.empty() && path.back() != '/' && pathKind(path) == PathKind::DIRECTORY) path += '/';
+        if (path.size() > MAX_DROP_PATH) {  // cut at a character's start
+            size_t cut = MAX_DROP_PATH;
+            while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) cut--;
+            path.resize(cut);
+        }
+        if (!path.empty()) d.dropPaths.push_back(std::move(path));
+    }
+
+    void event(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT: deliver(InputKind::QUIT, 0); break;   // a signal or the session asks the program to end
+        case SDL_WINDOWEVENT: window(e.window); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            int key = virtualKeyOfSdlKey(e.key.keysym.scancode, e.key.keysym.sym);
+            int i = indexOfWindowId(d, e.key.windowID);
+            if (key > 0) deliver(e.type == SDL_KEYDOWN ? InputKind::KEY_DOWN : InputKind::KEY_UP, i < 0 ? 0 : i, key);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int i = indexOfWindowId(d, e.button.windowID);
+            int button = buttonOf(e.button.button);
+            if (i >= 0 && button)
+                deliver(e.type == SDL_MOUSEBUTTONDOWN ? InputKind::BUTTON_DOWN : InputKind::BUTTON_UP, i, button,
+                        e.button.x, e.button.y);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            int i = indexOfWindowId(d, e.motion.windowID);
+            if (i >= 0) deliver(InputKind::MOVE, i, e.motion.x, e.motion.y);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {              // 120 a notch, > 0 turned away from the user
+            int i = indexOfWindowId(d, e.wheel.windowID);
+            int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            if (i >= 0 && notches != 0) deliver(InputKind::WHEEL, i, std::clamp(notches * 120, -32768, 32767));
+            break;
+        }
+        case SDL_DROPBEGIN:
+        case SDL_DROPFILE:
+        case SDL_DROPCOMPLETE:
+            drop(e.drop);
+            if (e.type == SDL_DROPFILE) SDL_free(e.drop.file);
+            break;
+        case SDL_DROPTEXT: SDL_free(e.drop.file); break;
+        default: break;
+        }
+    }
+
+    // Joystick readings: axes 0 and 1 from -32768..32767 to 0..65535 (at rest 32768), the first 32
+    // buttons as the mask. A reading is delivered (and recorded) when it changed.
+    void joysticks() {
+        InputState& in = inputOf(ctx);
+        for (int j = 0; j < in.joystickCount; j++) {
+            SDL_Joystick* js = d.joysticks[j];
+            bool attached = js && SDL_JoystickGetAttached(js);
+            in.joystickAttached[j] = attached;
+            if (!attached) continue;
+            uint32_t x = static_cast<uint32_t>(SDL_JoystickGetAxis(js, 0) + 32768);
+            uint32_t y = static_cast<uint32_t>(SDL_JoystickGetAxis(js, 1) + 32768);
+            uint32_t mask = 0;
+            int buttons = std::min(SDL_JoystickNumButtons(js), 32);
+            for (int b = 0; b < buttons; b++)
+                if (SDL_JoystickGetButton(js, b)) mask |= 1u << b;
+            const JoystickReading& old = in.joysticks[j];
+            if (d.joystickReported[j] && old.x == x && old.y == y && old.buttons == mask) continue;
+            d.joystickReported[j] = true;
+            deliver(InputKind::JOYSTICK, 0, j, static_cast<int>(x), static_cast<int>(y), static_cast<int>(mask));
+        }
+    }
+};
+
+// A window drag: the window moves with the pointer until the left button is up.
+void followDrag(SdlData& d) {
+    if (d.dragWindow < 0) return;
+    SDL_Window* window = d.windows[d.dragWindow].window;
+    int gx = 0, gy = 0;
+    Uint32 buttons = SDL_GetGlobalMouseState(&gx, &gy);
+    if (!window || !(buttons & SDL_BUTTON_LMASK)) {
+        d.dragWindow = -1;
+        return;
+    }
+    if (gx == d.dragX && gy == d.dragY) return;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_SetWindowPosition(window, wx + gx - d.dragX, wy + gy - d.dragY);
+    d.dragX = gx;
+    d.dragY = gy;
 }
 
 int sdlPump(Context& ctx, const EventSink& sink) {
     if (!onDisplayThread(ctx)) return 0;
     SdlData& d = dataOf(ctx);
-    int ended = 0;
+    followDrag(d);
+    Translator t{ctx, d, sink};
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) {               // a signal or the session asks the program to end
-            if (sink.quit) sink.quit(sink.user);
-            ended = 1;
-        } else if (e.type == SDL_WINDOWEVENT) {
-            handleWindowEvent(d, e.window, sink);
-        }
+    while (SDL_PollEvent(&e)) t.event(e);
+    if (d.joystickSubsystem) t.joysticks();
+    return t.ended;
+}
+
+// The cursor. SDL has no up arrow, "application starting" or help shape: the nearest are the
+// arrow, the arrow with a wait sign and the arrow.
+SDL_SystemCursor sdlShapeOf(CursorShape shape) {
+    switch (shape) {
+    case CursorShape::ARROW: return SDL_SYSTEM_CURSOR_ARROW;
+    case CursorShape::IBEAM: return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorShape::WAIT: return SDL_SYSTEM_CURSOR_WAIT;
+    case CursorShape::CROSS: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case CursorShape::UP_ARROW: return SDL_SYSTEM_CURSOR_ARROW;
+    case CursorShape::SIZE_NWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case CursorShape::SIZE_NESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case CursorShape::SIZE_WE: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorShape::SIZE_NS: return SDL_SYSTEM_CURSOR_SIZENS;
+    case CursorShape::SIZE_ALL: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorShape::NO: return SDL_SYSTEM_CURSOR_NO;
+    case CursorShape::HAND: return SDL_SYSTEM_CURSOR_HAND;
+    case CursorShape::APP_STARTING: return SDL_SYSTEM_CURSOR_WAITARROW;
+    case CursorShape::HELP: return SDL_SYSTEM_CURSOR_ARROW;
     }
-    return ended;
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+void sdlSetCursorVisible(Context& ctx, bool visible) {
+    if (onDisplayThread(ctx)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void sdlWarpCursor(Context& ctx, int windowIndex, int x, int y) {
+    if (onDisplayThread(ctx)) SDL_WarpMouseInWindow(dataOf(ctx).windows[windowIndex].window, x, y);
+}
+
+void sdlSetSystemCursor(Context& ctx, int, CursorShape shape) {
+    if (!onDisplayThread(ctx)) return;
+    SdlData& d = dataOf(ctx);
+    SDL_Cursor*& cursor = d.systemCursors[static_cast<int>(shape)];
+    if (!cursor) cursor = SDL_CreateSystemCursor(sdlShapeOf(shape));
+    if (!cursor) {
+        sdlFailure("cannot make a system cursor");
+        return;
+    }
+    SDL_SetCursor(cursor);
+    if (d.imageCursor) SDL_FreeCursor(d.imageCursor);
+    d.imageCursor = nullptr;
+}
+
+int sdlSetImageCursor(Context& ctx, int, const uint8_t* bgra, int width, int height, int pitchBytes, int hotX,
+                      int hotY) {
+    if (!onDisplayThread(ctx)) return -1;
+    SdlData& d = dataOf(ctx);
+    // B,G,R,A bytes: a little-endian 32-bit pixel with red in bits 16..23 and alpha in 24..31
+    SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(const_cast<uint8_t*>(bgra), width, height, 32, pitchBytes,
+                                                    0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u);
+    if (!surface) return sdlFailure("cannot make the cursor image");
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+    SDL_FreeSurface(surface);
+    if (!cursor) return sdlFailure("cannot make a colour cursor");
+    SDL_SetCursor(cursor);
+    if (d.imageCursor) SDL_FreeCursor(d.imageCursor);
+    d.imageCursor = cursor;
+    return 0;
+}
+
+void sdlBeginWindowDrag(Context& ctx, int windowIndex) {
+    if (!onDisplayThread(ctx)) return;
+    SdlData& d = dataOf(ctx);
+    d.dragWindow = windowIndex;
+    SDL_GetGlobalMouseState(&d.dragX, &d.dragY);
 }
 
 ScreenInfo sdlScreen(Context&) {
@@ -455,6 +693,11 @@ constinit const Backend sdlBackend = {
     sdlSetShape,
     sdlShaped,
     sdlPixelScale,
+    sdlSetCursorVisible,
+    sdlWarpCursor,
+    sdlSetSystemCursor,
+    sdlSetImageCursor,
+    sdlBeginWindowDrag,
 };
 
 }  // namespace platform
