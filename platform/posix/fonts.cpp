@@ -141,7 +141,8 @@ namespace {
 struct CellTarget {
     uint8_t* cell;
     int side, stride;
-    int ascender;                           // outline row y lands on cell row ascender - 1 - y
+    int base;                               // outline row y lands on cell row base - 1 - y
+    int left;                               // outline column x lands on cell column left + x
     GlyphInk* ink;
 };
 
@@ -162,13 +163,13 @@ void setBits(uint8_t* bits, int x0, int x1) {
 // A pixel is ink when covered at least half, as a rendered bitmap's byte with its top bit set.
 void collectSpans(int y, int count, const FT_Span* spans, void* user) {
     CellTarget& t = *static_cast<CellTarget*>(user);
-    const int row = t.ascender - 1 - y;
+    const int row = t.base - 1 - y;
     if (row < 0 || row >= t.side) return;
     uint8_t* bits = t.cell + static_cast<size_t>(row) * t.stride;
     bool any = false;
     for (int i = 0; i < count; i++) {
         if (spans[i].coverage < 128) continue;
-        const int x0 = std::max<int>(spans[i].x, 0), x1 = std::min<int>(spans[i].x + spans[i].len, t.side);
+        const int x0 = std::max(t.left + spans[i].x, 0), x1 = std::min(t.left + spans[i].x + spans[i].len, t.side);
         if (x0 >= x1) continue;
         setBits(bits, x0, x1);
         t.ink->right = std::max(t.ink->right, x1 - 1);
@@ -251,17 +252,21 @@ int renderGlyphBits(FontFace& f, int pixelHeight, bool bold, bool hinted, uint32
     // at least half are ink
     if (slot->outline.flags & FT_OUTLINE_OVERLAP) return renderThroughBitmap(f, slot, cell, side, ink);
     // Its spans go straight into the cell: no coverage bitmap is cleared, written and read back.
-    // The clip is the outline's box widened to whole pixels, the area a rendered bitmap covers.
+    // The outline is moved as a rendered bitmap's would be (the rasteriser's coverage depends a
+    // little on where the outline lies): its box widened to whole pixels starts at (0, 0).
     FT_BBox box;
     FT_Outline_Get_CBox(&slot->outline, &box);
-    CellTarget target{cell, side, side / 8, static_cast<int>((f.face->size->metrics.ascender + 63) >> 6), &ink};
+    const FT_Pos left = box.xMin >> 6, bottom = box.yMin >> 6, right = (box.xMax + 63) >> 6, top = (box.yMax + 63) >> 6;
+    if (left == right || bottom == top) return 0;
+    FT_Outline_Translate(&slot->outline, -64 * left, -64 * bottom);
+    const int ascender = static_cast<int>((f.face->size->metrics.ascender + 63) >> 6);
+    CellTarget target{cell, side, side / 8, ascender - static_cast<int>(bottom), static_cast<int>(left), &ink};
     FT_Raster_Params params{};
     params.source = &slot->outline;
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
     params.gray_spans = collectSpans;
     params.user = &target;
-    params.clip_box = {box.xMin >> 6, box.yMin >> 6, (box.xMax + 63) >> 6, (box.yMax + 63) >> 6};
-    if (params.clip_box.xMin == params.clip_box.xMax || params.clip_box.yMin == params.clip_box.yMax) return 0;
+    params.clip_box = {0, 0, right - left, top - bottom};
     return FT_Outline_Render(f.library, &slot->outline, &params) == 0 ? 0 : -1;
 }
 
