@@ -166,16 +166,24 @@ void collectSpans(int y, int count, const FT_Span* spans, void* user) {
     const int row = t.base - 1 - y;
     if (row < 0 || row >= t.side) return;
     uint8_t* bits = t.cell + static_cast<size_t>(row) * t.stride;
-    bool any = false;
+    int right = -1;                         // the rightmost ink of these spans
     for (int i = 0; i < count; i++) {
+        const int x0 = t.left + spans[i].x;
+        if (spans[i].len == 1 && x0 >= 0 && x0 < t.side) {
+            // most spans are single edge pixels of any coverage: set without a branch on it
+            const unsigned ink = spans[i].coverage >> 7;
+            bits[x0 >> 3] |= static_cast<uint8_t>(ink << (7 - (x0 & 7)));
+            right = ink && x0 > right ? x0 : right;
+            continue;
+        }
         if (spans[i].coverage < 128) continue;
-        const int x0 = std::max(t.left + spans[i].x, 0), x1 = std::min(t.left + spans[i].x + spans[i].len, t.side);
-        if (x0 >= x1) continue;
-        setBits(bits, x0, x1);
-        t.ink->right = std::max(t.ink->right, x1 - 1);
-        any = true;
+        const int from = std::max(x0, 0), to = std::min(x0 + spans[i].len, t.side);
+        if (from >= to) continue;
+        setBits(bits, from, to);
+        right = std::max(right, to - 1);
     }
-    if (!any) return;
+    if (right < 0) return;
+    t.ink->right = std::max(t.ink->right, right);
     // the rows come bottom up
     if (t.ink->top < 0 || row < t.ink->top) t.ink->top = row;
     t.ink->bottom = std::max(t.ink->bottom, row);
