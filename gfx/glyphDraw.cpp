@@ -147,8 +147,10 @@ uint32_t blendOver(uint32_t d, uint32_t colour, int alpha) {
     return out;
 }
 
-void drawAntiAliased(const uint8_t* store, const GlyphCell& g, const GlyphCorners& k, const FontSlot& s, const Placement& p) {
-    const int rows = s.glyphHeight, columns = s.size;
+// Glyph row i's pixels from the ink counts of the 4 × 4 blocks; BLEND: over what is there.
+template <bool BLEND>
+void drawAntiAliasedAs(const uint8_t* store, const GlyphCell& g, const GlyphCorners& k, int rows, int columns,
+                       const Placement& p) {
     RowColours colours;
     for (int i = 0; i < rows; i++) {
         const int base = 4 * sourceRow(i, rows, columns);
@@ -156,19 +158,32 @@ void drawAntiAliased(const uint8_t* store, const GlyphCell& g, const GlyphCorner
         const uint8_t *r0 = cellRow(store, g, base), *r1 = cellRow(store, g, base + 1), *r2 = cellRow(store, g, base + 2),
                       *r3 = cellRow(store, g, base + 3);
         colours.update(k, i, rows, columns);
+        const uint32_t* column = colours.column.data();
         ptrdiff_t step;
         uint32_t* d = p.rowStart(i, step);
-        for (int j = 0; j < columns; j += 2) {
-            const int b = j >> 1;
+        auto put = [&](int count, uint32_t colour) {
+            const int alpha = GLYPH_ALPHA[count];
+            *d = BLEND ? blendOver(*d, colour, alpha) : uint32_t(alpha) << 24 | colour;
+            d += step;
+        };
+        const int pairs = columns / 2;
+        for (int b = 0; b < pairs; b++) {
             const unsigned sum = COVERAGE[r0[b]] + COVERAGE[r1[b]] + COVERAGE[r2[b]] + COVERAGE[r3[b]];
-            const int counts[2] = {static_cast<int>(sum >> 8), static_cast<int>(sum & 0xFF)};
-            for (int h = 0; h < 2 && j + h < columns; h++, d += step) {
-                const int alpha = GLYPH_ALPHA[counts[h]];
-                const uint32_t colour = colours.column[j + h];
-                *d = s.blendOver == 1 ? blendOver(*d, colour, alpha) : uint32_t(alpha) << 24 | colour;
-            }
+            put(static_cast<int>(sum >> 8), column[2 * b]);
+            put(static_cast<int>(sum & 0xFF), column[2 * b + 1]);
+        }
+        if (columns & 1) {                  // an odd last column: the left half of its block
+            const unsigned sum = COVERAGE[r0[pairs]] + COVERAGE[r1[pairs]] + COVERAGE[r2[pairs]] + COVERAGE[r3[pairs]];
+            put(static_cast<int>(sum >> 8), column[columns - 1]);
         }
     }
+}
+
+void drawAntiAliased(const uint8_t* store, const GlyphCell& g, const GlyphCorners& k, const FontSlot& s, const Placement& p) {
+    if (s.blendOver == 1)
+        drawAntiAliasedAs<true>(store, g, k, s.glyphHeight, s.size, p);
+    else
+        drawAntiAliasedAs<false>(store, g, k, s.glyphHeight, s.size, p);
 }
 
 void drawOneBit(const uint8_t* store, const GlyphCell& g, const GlyphCorners& k, const FontSlot& s, const Placement& p) {

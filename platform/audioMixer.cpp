@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/audio.h"
 #include "platform/audioLocal.h"
@@ -38,6 +41,23 @@ void updateGains(SoundBuffer& b) {
     b.gainRight = g * panRight;
 }
 
+#ifdef __SSE2__
+// Adds whole pairs of 16-bit stereo frames from src times the gains into acc, four values at a
+// time: the same products and sums as one frame at a time (exact conversions, one rounding per
+// multiplication and per addition, in the same order). The frames done (the even part of count).
+size_t addStereo16(const uint8_t* src, float* acc, size_t count, float gl, float gr) {
+    const __m128 gains = _mm_setr_ps(gl, gr, gl, gr);
+    size_t n = 0;
+    for (; n + 2 <= count; n += 2) {
+        const __m128i pcm = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 4 * n));   // L R L R, 16 bits each
+        const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(pcm, pcm), 16);                 // sign-extended to 32 bits
+        const __m128 sum = _mm_add_ps(_mm_loadu_ps(acc + 2 * n), _mm_mul_ps(_mm_cvtepi32_ps(wide), gains));
+        _mm_storeu_ps(acc + 2 * n, sum);
+    }
+    return n;
+}
+#endif
+
 // Adds `frames` frames of buffer b into acc (interleaved L, R), advancing its cursor. A buffer
 // played at the output's rate lands on whole frames and needs no interpolation.
 template <int BITS, int CH> void mixBufferAs(SoundBuffer& b, float* acc, size_t frames) {
@@ -45,6 +65,37 @@ template <int BITS, int CH> void mixBufferAs(SoundBuffer& b, float* acc, size_t 
     const uint64_t end = static_cast<uint64_t>(b.frameCount) << 32;
     const uint8_t* data = b.data.data();
     const float gl = b.gainLeft, gr = b.gainRight;
+    if (step == ONE && static_cast<uint32_t>(b.cursor) == 0) {
+        // at the output's rate from a whole frame: every frame lands whole, so runs up to the
+        // ring's end are added without interpolation or a cursor test per frame (the same sums)
+        uint32_t f = static_cast<uint32_t>(b.cursor >> 32);
+        for (size_t i = 0; i < frames;) {
+            const size_t run = std::min<size_t>(frames - i, b.frameCount - f);
+            float* a = acc + 2 * i;
+            size_t n = 0;
+#ifdef __SSE2__
+            if constexpr (BITS == 16 && CH == 2) n = addStereo16(data + static_cast<size_t>(f) * 4, a, run, gl, gr);
+#endif
+            for (; n < run; n++) {
+                float l, r;
+                readFrame<BITS, CH>(data, f + static_cast<uint32_t>(n), l, r);
+                a[2 * n] += l * gl;
+                a[2 * n + 1] += r * gr;
+            }
+            i += run;
+            f += static_cast<uint32_t>(run);
+            if (f >= b.frameCount) {
+                if (!b.looping) {
+                    b.playing = false;
+                    b.cursor = 0;
+                    return;
+                }
+                f = 0;
+            }
+        }
+        b.cursor = static_cast<uint64_t>(f) << 32;
+        return;
+    }
     for (size_t i = 0; i < frames; i++) {
         uint32_t f = static_cast<uint32_t>(b.cursor >> 32);
         uint32_t fraction = static_cast<uint32_t>(b.cursor);

@@ -46,22 +46,39 @@ int oggSeek(void* source, ogg_int64_t offset, int whence) {
 
 long oggTell(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->position); }
 
+}  // namespace
+
+// An Ogg stream over a channel's file image, kept open from the load to the release of the image
+// so that a refill goes on decoding where the previous one stopped (the samples are the same as
+// those of a stream opened afresh and sought to that frame).
+struct OggDecoder {
+    OggVorbis_File file{};
+    MemoryReader reader{};                  // the callbacks' source: the image it was opened on
+};
+
+void OggDecoderClose::operator()(OggDecoder* d) const {
+    if (!d) return;
+    ov_clear(&d->file);
+    delete d;
+}
+
+namespace {
+
 constexpr ov_callbacks OGG_CALLBACKS = {oggRead, oggSeek, nullptr, oggTell};
 
-// An open Ogg stream on a channel's image; closed at the end of the scope.
-struct OggStream {
-    OggVorbis_File file{};
-    MemoryReader reader{};
-    bool open = false;
-    int openOn(const SoundChannel& ch) {
-        reader = MemoryReader{ch.fileImage.get(), ch.fileSize, 0};
-        open = ov_open_callbacks(&reader, &file, nullptr, 0, OGG_CALLBACKS) == 0;
-        return open ? 0 : -1;
+// The channel's decoder, opened on its current image when it has none: 0, or -1 when the image is
+// not an Ogg stream vorbisfile can open.
+int ensureDecoder(SoundChannel& ch) {
+    if (ch.decoder) return 0;
+    std::unique_ptr<OggDecoder, OggDecoderClose> d(new OggDecoder());
+    d->reader = MemoryReader{ch.fileImage.get(), ch.fileSize, 0};
+    if (ov_open_callbacks(&d->reader, &d->file, nullptr, 0, OGG_CALLBACKS) != 0) {
+        delete d.release();                 // a failed open leaves nothing to clear
+        return -1;
     }
-    ~OggStream() {
-        if (open) ov_clear(&file);
-    }
-};
+    ch.decoder = std::move(d);
+    return 0;
+}
 
 // ---- WAV through libsndfile's virtual I/O, for formats other than 8/16-bit PCM
 struct SfReader {
@@ -130,13 +147,13 @@ int convertWav(SoundChannel& ch) {
 }
 
 int openOgg(SoundChannel& ch) {
-    OggStream s;
-    if (s.openOn(ch) < 0) return -1030;
-    if (!ov_seekable(&s.file)) return -1040;
-    if (ov_streams(&s.file) != 1) return -1045;
-    vorbis_info* vi = ov_info(&s.file, 0);
+    if (ensureDecoder(ch) < 0) return -1030;
+    OggVorbis_File* f = &ch.decoder->file;
+    if (!ov_seekable(f)) return -1040;
+    if (ov_streams(f) != 1) return -1045;
+    vorbis_info* vi = ov_info(f, 0);
     if (!vi || vi->channels < 1 || vi->channels > 2 || vi->rate < 1 || vi->rate > 192000) return -1050;
-    ch.duration = static_cast<uint64_t>(ov_time_total(&s.file, -1) * 1000.0);
+    ch.duration = static_cast<uint64_t>(ov_time_total(f, -1) * 1000.0);
     ch.format = WaveFormat{1, static_cast<uint16_t>(vi->channels), static_cast<uint32_t>(vi->rate),
                            static_cast<uint32_t>(vi->rate * vi->channels * 2), static_cast<uint16_t>(vi->channels * 2), 16};
     ch.dataForm = FORM_OGG;
@@ -206,6 +223,11 @@ int parseWav(const uint8_t* d, uint32_t size, WaveFormat& format, uint32_t& data
 
 int createChannelBuffer(core::Engine& e, SoundChannel& ch) {
     const WaveFormat& f = ch.format;
+    // a format no buffer can take is refused before the staging of its size is allocated (a
+    // header's rate alone could ask for a gigabyte)
+    if (f.channels < 1 || f.channels > 2 || (f.bitsPerSample != 8 && f.bitsPerSample != 16) ||
+        f.sampleRate < platform::MIN_FREQUENCY || f.sampleRate > platform::MAX_FREQUENCY)
+        return -1120;
     ch.bytesPerSecond = static_cast<uint64_t>(f.blockAlign) * f.sampleRate;
     ch.bufferBytes = static_cast<uint32_t>(ch.bytesPerSecond);
     if (!ch.carry.empty()) return -1060;
@@ -224,6 +246,7 @@ uint32_t halfSize(const SoundChannel& ch) {
 }
 
 int openChannel(core::Engine& e, SoundChannel& ch) {
+    ch.decoder.reset();                     // it reads the image about to be replaced
     ch.pcmData = nullptr;
     ch.pcmSize = 0;
     if (ch.silentSource) {
@@ -239,7 +262,10 @@ int openChannel(core::Engine& e, SoundChannel& ch) {
         ch.fileSize = static_cast<uint32_t>(lookup.size);
     }
     int rc = ch.sourceKind == SOURCE_OGG ? openOgg(ch) : openWav(ch);
-    if (rc < 0) return rc;
+    if (rc < 0) {
+        ch.decoder.reset();
+        return rc;
+    }
     ch.loopEnd = static_cast<int32_t>(std::min<uint64_t>(ch.duration, 0x7FFFFFFF));
     return createChannelBuffer(e, ch);
 }
@@ -256,6 +282,7 @@ void releaseChannel(SoundChannel& ch, bool keepImage) {
     ch.carry.shrink_to_fit();
     ch.carryLength = 0;
     if (!keepImage) {
+        ch.decoder.reset();
         ch.fileImage.reset();
         ch.fileSize = 0;
         ch.pcmData = nullptr;
@@ -276,10 +303,9 @@ int seekChannel(SoundChannel& ch, int64_t ms, bool forPlay) {
     uint64_t bytes = static_cast<uint64_t>(ms) * ch.bytesPerSecond / 1000 / block * block;
     ch.decodedSinceLoopStart = bytes;
     if (ch.dataForm == FORM_OGG) {
-        OggStream s;
-        if (s.openOn(ch) < 0) return forPlay ? -2010 : -3010;
-        if (ov_pcm_seek(&s.file, static_cast<ogg_int64_t>(bytes / block)) != 0) return forPlay ? -2020 : -3020;
-        ch.decoderPosition = ov_pcm_tell(&s.file);
+        if (ensureDecoder(ch) < 0) return forPlay ? -2010 : -3010;
+        if (ov_pcm_seek(&ch.decoder->file, static_cast<ogg_int64_t>(bytes / block)) != 0) return forPlay ? -2020 : -3020;
+        ch.decoderPosition = ov_pcm_tell(&ch.decoder->file);
     } else {
         ch.decoderPosition = static_cast<int64_t>(std::min<uint64_t>(bytes, ch.pcmSize));
     }
@@ -294,10 +320,13 @@ int refillHalf(SoundChannel& ch, uint32_t offset) {
     uint8_t* stage = ch.staging.data();
     uint32_t filled = ch.carryLength;       // at most CARRY_SIZE: the staging holds it whole
     std::memcpy(stage, ch.carry.data(), filled);
-    OggStream s;
+    // the open decoder goes on where the last refill left it; it is sought only when it stands
+    // elsewhere (its last read failed, or it was reopened)
+    OggVorbis_File* ogg = nullptr;
     if (ch.dataForm == FORM_OGG) {
-        if (s.openOn(ch) < 0) return -3010;
-        if (ov_pcm_seek(&s.file, ch.decoderPosition) != 0) return -3020;
+        if (ensureDecoder(ch) < 0) return -3010;
+        ogg = &ch.decoder->file;
+        if (ov_pcm_tell(ogg) != ch.decoderPosition && ov_pcm_seek(ogg, ch.decoderPosition) != 0) return -3020;
     }
     bool emptyPass = false;                 // the last loop restart produced nothing yet
     while (filled < target) {
@@ -317,7 +346,7 @@ int refillHalf(SoundChannel& ch, uint32_t offset) {
         if (ch.dataForm == FORM_OGG) {
             if (want >= 32) {
                 int section = 0;
-                long n = ov_read(&s.file, reinterpret_cast<char*>(stage + filled), static_cast<int>(want), 0, 2, 1, &section);
+                long n = ov_read(ogg, reinterpret_cast<char*>(stage + filled), static_cast<int>(want), 0, 2, 1, &section);
                 if (n == OV_HOLE) return -90001;
                 if (n == OV_EBADLINK) return -90002;
                 if (n < 0) return static_cast<int>(n);
@@ -348,7 +377,7 @@ int refillHalf(SoundChannel& ch, uint32_t offset) {
         uint64_t startBytes = static_cast<uint64_t>(std::max(ch.passLoopStart, 0)) * ch.bytesPerSecond / 1000 / block * block;
         ch.decodedSinceLoopStart = startBytes;
         if (ch.dataForm == FORM_OGG) {
-            if (ov_pcm_seek(&s.file, static_cast<ogg_int64_t>(startBytes / block)) != 0) return -3020;
+            if (ov_pcm_seek(ogg, static_cast<ogg_int64_t>(startBytes / block)) != 0) return -3020;
         } else {
             ch.decoderPosition = static_cast<int64_t>(std::min<uint64_t>(startBytes, ch.pcmSize));
         }
@@ -360,7 +389,7 @@ int refillHalf(SoundChannel& ch, uint32_t offset) {
     } else {
         ch.carryLength = 0;
     }
-    if (ch.dataForm == FORM_OGG) ch.decoderPosition = ov_pcm_tell(&s.file);
+    if (ogg) ch.decoderPosition = ov_pcm_tell(ogg);
     platform::LockedRegion r;
     if (platform::lockSoundBuffer(ch.buffer, offset, target, r) < 0) return -3040;
     std::memcpy(r.part1, stage, r.size1);

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,6 +39,12 @@ enum SoundOp : uint8_t {
     OP_LOAD = 1, OP_PLAY = 2, OP_PAUSE = 3, OP_STOP = 4, OP_VOLUME = 5, OP_VOLUME_TARGET = 6, OP_LOOP_COUNT = 7,
     OP_LOOP_END = 8, OP_START_POSITION = 9, OP_LOOP_START = 10, OP_PAN = 11, OP_FREQUENCY = 12, OP_NOP = 13,
     OP_UNLOAD = 14, OP_COUNT = 15,
+};
+
+// An Ogg stream open on a channel's file image (channel.cpp), used by the sound thread only.
+struct OggDecoder;
+struct OggDecoderClose {
+    void operator()(OggDecoder* d) const;
 };
 
 // PCM layout of a channel's buffer (always PCM: converted data is described as its result).
@@ -95,7 +102,8 @@ struct SoundChannel {
     int64_t pendingSilence = 0;             // zero bytes still to insert (negative start positions)
     uint64_t bytesPerSecond = 0;            // block align x rate
     platform::SoundBuffer* buffer = nullptr;
-    uint32_t readPosition = 0;              // Ogg memory reader
+    std::unique_ptr<OggDecoder, OggDecoderClose> decoder;   // Ogg: open while the image is held; a refill
+                                            // continues it where it stands, seeking only elsewhere
     const uint8_t* pcmData = nullptr;       // WAV: the samples inside fileImage
     uint32_t pcmSize = 0;
     uint32_t bufferBytes = 0;               // one second

@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
+#include FT_OUTLINE_H
 
 #include <iconv.h>
 
@@ -134,22 +135,63 @@ FontFacePtr openFontFace(std::string_view familyUtf8) {
     return face;
 }
 
-int renderGlyphBits(FontFace& f, int pixelHeight, bool bold, bool hinted, uint32_t codepoint, uint8_t* cell, int side,
-                    GlyphInk& ink) {
-    ink = GlyphInk();
-    if (!f.face || pixelHeight <= 0 || side <= 0 || side % 8 != 0) return -1;
-    if (f.pixelHeight != pixelHeight) {
-        if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return -1;
-        f.pixelHeight = pixelHeight;
+namespace {
+
+// Where the half-covered pixels of a rendering go: the cell, its geometry and the ink seen so far.
+struct CellTarget {
+    uint8_t* cell;
+    int side, stride;
+    int base;                               // outline row y lands on cell row base - 1 - y
+    int left;                               // outline column x lands on cell column left + x
+    GlyphInk* ink;
+};
+
+// Sets the bits of pixels [x0, x1) of one cell row (0 <= x0 < x1 <= side).
+void setBits(uint8_t* bits, int x0, int x1) {
+    const int first = x0 >> 3, last = (x1 - 1) >> 3;
+    const uint8_t head = static_cast<uint8_t>(0xFFu >> (x0 & 7)), tail = static_cast<uint8_t>(0xFF00u >> (((x1 - 1) & 7) + 1));
+    if (first == last) {
+        bits[first] |= head & tail;
+        return;
     }
-    const FT_UInt index = FT_Get_Char_Index(f.face, codepoint);
-    const FT_Int32 flags = FT_LOAD_NO_BITMAP | (hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
-    if (FT_Load_Glyph(f.face, index, flags) != 0) return -1;
-    FT_GlyphSlot slot = f.face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return -1;
-    if (bold) FT_GlyphSlot_Embolden(slot);
-    // the anti-aliasing rasteriser is faster than the one-bit one at these sizes; pixels covered
-    // at least half are ink
+    bits[first] |= head;
+    if (last > first + 1) std::memset(bits + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+    bits[last] |= tail;
+}
+
+// The smooth rasteriser's spans of one outline row: runs of pixels with their coverage (0..255).
+// A pixel is ink when covered at least half, as a rendered bitmap's byte with its top bit set.
+void collectSpans(int y, int count, const FT_Span* spans, void* user) {
+    CellTarget& t = *static_cast<CellTarget*>(user);
+    const int row = t.base - 1 - y;
+    if (row < 0 || row >= t.side) return;
+    uint8_t* bits = t.cell + static_cast<size_t>(row) * t.stride;
+    int right = -1;                         // the rightmost ink of these spans
+    for (int i = 0; i < count; i++) {
+        const int x0 = t.left + spans[i].x;
+        if (spans[i].len == 1 && x0 >= 0 && x0 < t.side) {
+            // most spans are single edge pixels of any coverage: set without a branch on it
+            const unsigned ink = spans[i].coverage >> 7;
+            bits[x0 >> 3] |= static_cast<uint8_t>(ink << (7 - (x0 & 7)));
+            right = ink && x0 > right ? x0 : right;
+            continue;
+        }
+        if (spans[i].coverage < 128) continue;
+        const int from = std::max(x0, 0), to = std::min(x0 + spans[i].len, t.side);
+        if (from >= to) continue;
+        setBits(bits, from, to);
+        right = std::max(right, to - 1);
+    }
+    if (right < 0) return;
+    t.ink->right = std::max(t.ink->right, right);
+    // the rows come bottom up
+    if (t.ink->top < 0 || row < t.ink->top) t.ink->top = row;
+    t.ink->bottom = std::max(t.ink->bottom, row);
+}
+
+// The glyph rendered into a bitmap of coverage bytes, then thresholded into the cell: for the
+// outlines the rasteriser must render with oversampling (overlapping contours).
+int renderThroughBitmap(FontFace& f, FT_GlyphSlot slot, uint8_t* cell, int side, GlyphInk& ink) {
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return -1;
     const FT_Bitmap& b = slot->bitmap;
     if (b.rows == 0 || b.width == 0) return 0;
@@ -196,6 +238,44 @@ int renderGlyphBits(FontFace& f, int pixelHeight, bool bold, bool hinted, uint32
         ink.bottom = y;
     }
     return 0;
+}
+
+}  // namespace
+
+int renderGlyphBits(FontFace& f, int pixelHeight, bool bold, bool hinted, uint32_t codepoint, uint8_t* cell, int side,
+                    GlyphInk& ink) {
+    ink = GlyphInk();
+    if (!f.face || pixelHeight <= 0 || side <= 0 || side % 8 != 0) return -1;
+    if (f.pixelHeight != pixelHeight) {
+        if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return -1;
+        f.pixelHeight = pixelHeight;
+    }
+    const FT_UInt index = FT_Get_Char_Index(f.face, codepoint);
+    const FT_Int32 flags = FT_LOAD_NO_BITMAP | (hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
+    if (FT_Load_Glyph(f.face, index, flags) != 0) return -1;
+    FT_GlyphSlot slot = f.face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return -1;
+    if (bold) FT_GlyphSlot_Embolden(slot);
+    // the anti-aliasing rasteriser is faster than the one-bit one at these sizes; pixels covered
+    // at least half are ink
+    if (slot->outline.flags & FT_OUTLINE_OVERLAP) return renderThroughBitmap(f, slot, cell, side, ink);
+    // Its spans go straight into the cell: no coverage bitmap is cleared, written and read back.
+    // The outline is moved as a rendered bitmap's would be (the rasteriser's coverage depends a
+    // little on where the outline lies): its box widened to whole pixels starts at (0, 0).
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const FT_Pos left = box.xMin >> 6, bottom = box.yMin >> 6, right = (box.xMax + 63) >> 6, top = (box.yMax + 63) >> 6;
+    if (left == right || bottom == top) return 0;
+    FT_Outline_Translate(&slot->outline, -64 * left, -64 * bottom);
+    const int ascender = static_cast<int>((f.face->size->metrics.ascender + 63) >> 6);
+    CellTarget target{cell, side, side / 8, ascender - static_cast<int>(bottom), static_cast<int>(left), &ink};
+    FT_Raster_Params params{};
+    params.source = &slot->outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = collectSpans;
+    params.user = &target;
+    params.clip_box = {0, 0, right - left, top - bottom};
+    return FT_Outline_Render(f.library, &slot->outline, &params) == 0 ? 0 : -1;
 }
 
 uint32_t characterCodePoint(FontFace& f, std::string_view bytes, int codePage) {

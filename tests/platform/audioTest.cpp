@@ -126,26 +126,59 @@ TEST(MixerArithmetic, DecibelsAndPan) {
     }
 }
 
+// Every sample format at the output's rate (16-bit stereo takes the mixer's four-at-a-time path),
+// with different values on the left and the right: each output side is its own value times its
+// volume and pan gain, for an odd number of frames (the last one outside a pair).
 TEST_F(MixerFixture, MixedLevelFollowsVolumeAndPan) {
-    SoundBuffer* b = make(1, MIX_RATE, 16);
-    fill16(b, 10000);
+    struct Format {
+        uint16_t channels, bits;
+        uint8_t left8, right8;              // 8-bit samples: (value - 128) x 256
+        int16_t left16, right16;
+    } formats[] = {
+        {1, 16, 0, 0, 10000, 10000},
+        {2, 16, 0, 0, 10000, -6000},
+        {1, 8, 167, 167, 0, 0},             // 39 x 256 = 9984
+        {2, 8, 167, 98, 0, 0},              // -30 x 256 = -7680
+    };
     struct Case {
         int32_t volume, pan;
-        int16_t left, right;
+        float left, right;                  // the gains
     } cases[] = {
-        {0, 0, 10000, 10000}, {-2000, 0, 1000, 1000}, {0, -2000, 10000, 1000}, {0, 2000, 1000, 10000},
-        {-10000, 0, 0, 0}, {0, 10000, 0, 10000},
+        {0, 0, 1, 1}, {-2000, 0, 0.1f, 0.1f}, {0, -2000, 1, 0.1f}, {0, 2000, 0.1f, 1},
+        {-10000, 0, 0, 0}, {0, 10000, 0, 1},
     };
-    playSoundBuffer(b, true);
-    for (const Case& c : cases) {
-        setSoundBufferVolume(b, c.volume);
-        setSoundBufferPan(b, c.pan);
-        int16_t out[8];
-        mixFrames(ctx, out, 4);
-        EXPECT_EQ(out[6], c.left) << c.volume << " / " << c.pan;
-        EXPECT_EQ(out[7], c.right) << c.volume << " / " << c.pan;
+    for (const Format& f : formats) {
+        SoundBuffer* b = make(f.channels, MIX_RATE, f.bits);
+        LockedRegion r;
+        ASSERT_EQ(lockSoundBuffer(b, 0, soundBufferSize(b), r), 0);
+        const uint32_t block = f.channels * f.bits / 8u;
+        for (uint32_t at = 0; at + block <= r.size1; at += block) {
+            if (f.bits == 8) {
+                r.part1[at] = f.left8;
+                if (f.channels == 2) r.part1[at + 1] = f.right8;
+            } else {
+                std::memcpy(r.part1 + at, &f.left16, 2);
+                if (f.channels == 2) std::memcpy(r.part1 + at + 2, &f.right16, 2);
+            }
+        }
+        unlockSoundBuffer(b);
+        const float left = f.bits == 8 ? (f.left8 - 128) * 256.0f : f.left16;
+        const float right = f.bits == 8 ? (f.right8 - 128) * 256.0f : f.right16;
+        playSoundBuffer(b, true);
+        for (const Case& c : cases) {
+            setSoundBufferVolume(b, c.volume);
+            setSoundBufferPan(b, c.pan);
+            int16_t out[10];
+            mixFrames(ctx, out, 5);
+            for (int i = 0; i < 5; i++) {
+                SCOPED_TRACE(std::to_string(f.channels) + " x " + std::to_string(f.bits) + " bits, volume " +
+                             std::to_string(c.volume) + ", pan " + std::to_string(c.pan) + ", frame " + std::to_string(i));
+                EXPECT_EQ(out[2 * i], static_cast<int16_t>(std::nearbyint(left * c.left)));
+                EXPECT_EQ(out[2 * i + 1], static_cast<int16_t>(std::nearbyint(right * c.right)));
+            }
+        }
+        releaseSoundBuffer(b);
     }
-    releaseSoundBuffer(b);
 }
 
 TEST_F(MixerFixture, ResamplesLinearlyBetweenFrames) {

@@ -6,7 +6,11 @@
 #include <cstring>
 #include <mutex>
 
+#include <vorbis/vorbisfile.h>
+
 #include "core/errors.h"
+#include "gfx/cgBuffer.h"
+#include "gfx/imageLoad.h"
 #include "sound/soundLocal.h"
 #include "support/testSupport.h"
 
@@ -135,6 +139,80 @@ struct SoundFixture : ::testing::Test {
         return node;
     }
 };
+
+// The whole stream decoded in one pass by vorbisfile, as 16-bit little-endian PCM.
+std::vector<uint8_t> decodeLinearly(const std::string& file) {
+    std::vector<uint8_t> out;
+    OggVorbis_File vf;
+    if (ov_fopen(file.c_str(), &vf) != 0) return out;
+    char chunk[4096];
+    int section = 0;
+    for (long n; (n = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &section)) > 0;) out.insert(out.end(), chunk, chunk + n);
+    ov_clear(&vf);
+    return out;
+}
+
+// The bytes of the channel's buffer from offset on.
+std::vector<uint8_t> bufferBytes(SoundChannel& ch, uint32_t offset, uint32_t size) {
+    platform::LockedRegion r;
+    if (platform::lockSoundBuffer(ch.buffer, offset, size, r) < 0) return {};
+    std::vector<uint8_t> out(r.part1, r.part1 + r.size1);
+    out.insert(out.end(), r.part2, r.part2 + r.size2);
+    platform::unlockSoundBuffer(ch.buffer);
+    return out;
+}
+
+// An Ogg channel's refills hand over the stream's samples exactly as one linear decode gives them,
+// half after half, across loop restarts, after a seek back and forth, and after a load of another
+// file into the same channel (the decoder kept open between refills must follow every jump).
+TEST_F(SoundFixture, OggRefillsDeliverTheLinearlyDecodedSamples) {
+    sox({"-r", "8000", "-c", "1"}, "a.ogg", {"synth", "0.7", "sine", "300:900", "vol", "0.5"});
+    sox({"-r", "8000", "-c", "1"}, "b.ogg", {"synth", "0.7", "square", "500", "vol", "0.4"});
+    const std::vector<uint8_t> a = decodeLinearly(es.dir.file("a.ogg")), b = decodeLinearly(es.dir.file("b.ogg"));
+    ASSERT_GT(a.size(), 11000u);
+    ASSERT_GT(b.size(), 11000u);
+    core::ObjectNode* node = load("s", "a.ogg", SOURCE_OGG);
+    SoundChannel& ch = *channelOf(node);
+    ASSERT_EQ(ch.state.load(), STATE_LOADED);
+    ASSERT_EQ(ch.bufferBytes, 16000u);      // mono 16-bit at 8000 Hz: halves of 8000 bytes
+
+    // What the channel should deliver from byte `from` of `pcm`: to the loop end, then from the
+    // loop start again, endlessly.
+    auto expected = [&](const std::vector<uint8_t>& pcm, uint64_t from, size_t count) {
+        const uint64_t end = static_cast<uint64_t>(ch.loopEnd) * 16, start = static_cast<uint64_t>(ch.loopStart) * 16;
+        std::vector<uint8_t> out;
+        for (uint64_t at = from; out.size() < count;) {
+            if (at >= end) at = start;
+            out.push_back(at < pcm.size() ? pcm[at] : 0);
+            at++;
+        }
+        return out;
+    };
+    // Streams `halves` halves from ms with the current loop points and compares every one.
+    auto streamFrom = [&](const std::vector<uint8_t>& pcm, int32_t ms, int halves, const char* what) {
+        ASSERT_EQ(seekChannel(ch, ms, true), 0) << what;
+        ch.carryLength = 0;
+        const std::vector<uint8_t> want = expected(pcm, static_cast<uint64_t>(ms) * 16, size_t(halves) * 8000);
+        for (int h = 0; h < halves; h++) {
+            const uint32_t offset = h % 2 ? 8000 : 0;
+            ASSERT_EQ(refillHalf(ch, offset), 0) << what << " half " << h;
+            const std::vector<uint8_t> got = bufferBytes(ch, offset, 8000);
+            ASSERT_TRUE(std::equal(got.begin(), got.end(), want.begin() + h * 8000)) << what << " half " << h;
+        }
+    };
+    ch.loopsLeft = 0;                       // endless
+    ch.loopStart = 250;
+    streamFrom(a, 0, 5, "from the start across two loop restarts");
+    streamFrom(a, 600, 3, "seek forward near the end");
+    streamFrom(a, 100, 3, "seek back");
+    streamFrom(a, 100, 1, "seek to where it was sought before");
+
+    waitRequestDone(e, postRequest(e, node, OP_LOAD, 0, "b.ogg"));
+    ASSERT_EQ(ch.state.load(), STATE_LOADED);
+    ch.loopsLeft = 0;
+    ch.loopStart = 0;
+    streamFrom(b, 0, 4, "another file in the same channel");
+}
 
 TEST_F(SoundFixture, FilesOfOtherProgramsLoadWithTheirDurationAndForm) {
     struct Case {
@@ -343,13 +421,25 @@ TEST_F(SoundFixture, DeletedNodeLosesItsPendingRequests) {
 namespace {
 
 // The sound thread on the real clock: load, play, pause, resume and delete in a loop while the
-// thread ticks; every wait ends on its done flag or the channel's state, never on a timer.
+// thread ticks and the main thread loads images through the same file sources meanwhile (each
+// request is posted, an image is loaded, then the request is waited for); every wait ends on its
+// done flag or the channel's state, never on a timer.
 TEST(SoundThread, LoadPlayPauseDeleteInALoop) {
     testsupport::EngineScope es;
     core::Engine& e = *es.engine;
     ASSERT_EQ(core::createTrees(e.trees), 0);
     std::vector<std::string> args{"/usr/bin/sox", "-n", "-r", "8000", "-c", "1", es.dir.file("t.ogg"), "synth", "1", "sine", "440"};
     ASSERT_EQ(testsupport::runProgramAndWait(args, es.dir.path, es.dir.file("sox.err")), 0);
+    const std::string fixtures = std::string(ZETHRA_SOURCE_DIR) + "/tests/gfx/fixtures/";
+    es.dir.write("cg/a.png", testsupport::readFile(fixtures + "png-grey.png"));
+    es.dir.write("cg/b.bmp", testsupport::readFile(fixtures + "bmp-24.bmp"));
+    gfx::CgObject image;
+    int imagesLoaded = 0;
+    auto loadImageWhile = [&](int request) {
+        const char* name = imagesLoaded % 2 ? "cg/b.bmp" : "cg/a.png";
+        if (gfx::loadCgImage(image, name) == 0 && image.width == 16) imagesLoaded++;
+        waitRequestDone(e, request);
+    };
     e.platform.clock.virtualMode = false;   // a real thread
     e.sound.soundEnabled = 1;
     ASSERT_EQ(startSound(e, ""), 0);
@@ -363,14 +453,15 @@ TEST(SoundThread, LoadPlayPauseDeleteInALoop) {
             ch = attachChannel(node);
             ch->sourceKind = SOURCE_OGG;
         }
-        waitRequestDone(e, postRequest(e, node, OP_LOAD, 0, "t.ogg"));
+        loadImageWhile(postRequest(e, node, OP_LOAD, 0, "t.ogg"));
         ASSERT_EQ(ch->state.load(), STATE_LOADED) << "round " << i;
-        waitRequestDone(e, postRequest(e, node, OP_PLAY, i % 3 == 0 ? 0 : 50));
-        waitRequestDone(e, postRequest(e, node, OP_PAUSE, 1));
-        waitRequestDone(e, postRequest(e, node, OP_PAUSE, 0));
+        loadImageWhile(postRequest(e, node, OP_PLAY, i % 3 == 0 ? 0 : 50));
+        loadImageWhile(postRequest(e, node, OP_PAUSE, 1));
+        loadImageWhile(postRequest(e, node, OP_PAUSE, 0));
         if (i % 2) postRequest(e, node, OP_STOP, 0);   // not waited for, as the command does
         deleteSound(e, node);
     }
+    EXPECT_EQ(imagesLoaded, 4 * 60);        // every image load succeeded, the PNG and the BMP alike
     EXPECT_EQ(e.sound.fatalCode.load(), 0);
     EXPECT_FALSE(e.sound.threadEnded.load());
     stopSound(e);
