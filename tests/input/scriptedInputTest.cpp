@@ -1,0 +1,155 @@
+// Whole-engine runs driven by scripted key, button, move and wheel events (the headless backend's
+// --input lines): an event of frame N is seen by the scripts of frame N, a click in a small menu
+// picks the item under the pointer, the wheel, and a press released before the next frame.
+// These need the headless backend's input events.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/engine.h"
+#include "input/input.h"
+#include "support/scriptHarness.h"
+#include "support/testSupport.h"
+
+namespace {
+
+using testsupport::ScriptRun;
+using testsupport::ScriptRunOptions;
+
+ScriptRunOptions withInput(const std::string& events, int64_t frames = 60) {
+    ScriptRunOptions o;
+    o.frameLimit = frames;
+    o.input = events;
+    return o;
+}
+
+// The debug log's lines that start with `prefix`, in order.
+std::vector<std::string> linesOf(const std::string& log, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : log + "\n") {
+        if (c == '\r') continue;
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        line.clear();
+    }
+    return out;
+}
+
+// $keyCounter38 is the A key, $keyCounter9 Return, $keyCounter1 the left button, $keyCounter4 the
+// wheel turned forward (the key map's slots).
+TEST(ScriptedInput, AnEventOfFrameNIsSeenAtFrameN) {
+    const struct {
+        const char* events;
+        const char* expected[2];
+    } cases[] = {
+        {"5 keydown 65\n8 keyup 65\n", {"A down 5", "A up 8"}},
+        {"1 keydown 65\n2 keyup 65\n", {"A down 1", "A up 2"}},     // the first frame
+        {"11 keydown 65\n12 keyup 65\n", {"A down 11", "A up 12"}},  // the last frames the script looks at
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.events);
+        ScriptRun run;
+        ASSERT_TRUE(run.run("global int presses = 0\n"
+                            "SYSTEM_START:\n"
+                            "    loop\n"
+                            "        if $keyCounter38 == 1\n"
+                            "            SYSTEM_CALL function=52 s1=\"A down \" + str($frameCounter)\n"
+                            "        endif\n"
+                            "        if $keyCounter38 == -1\n"
+                            "            SYSTEM_CALL function=52 s1=\"A up \" + str($frameCounter)\n"
+                            "        endif\n"
+                            "        if $frameCounter >= 12\n"
+                            "            presses = $keyPresses38\n"
+                            "            EXIT\n"
+                            "        endif\n"
+                            "        WAIT frames=1\n"
+                            "    endloop\n",
+                            withInput(c.events)))
+            << run.report();
+        ASSERT_TRUE(run.exitReached) << run.report();
+        const std::vector<std::string> lines = linesOf(run.debugLog, "A ");
+        ASSERT_EQ(lines.size(), 2u) << run.report();
+        EXPECT_EQ(lines[0], c.expected[0]);
+        EXPECT_EQ(lines[1], c.expected[1]);
+        EXPECT_EQ(run.intVariable("presses"), 1);
+        EXPECT_EQ(run.engine->input.lastKeyDown, 65);
+    }
+}
+
+// A menu of two items (y 40..79 "start", y 140..179 "options", x 50..249): each click logs the
+// item under the pointer; a click beside the items logs nothing.
+TEST(ScriptedInput, ClicksThroughAMenu) {
+    ScriptRun run;
+    ASSERT_TRUE(run.run("SYSTEM_START:\n"
+                        "    loop\n"
+                        "        if $keyCounter1 == 1\n"
+                        "            if $mouseX >= 50 and $mouseX < 250 and $mouseY >= 40 and $mouseY < 80\n"
+                        "                SYSTEM_CALL function=52 s1=\"chose start at \" + str($frameCounter)\n"
+                        "            elseif $mouseX >= 50 and $mouseX < 250 and $mouseY >= 140 and $mouseY < 180\n"
+                        "                SYSTEM_CALL function=52 s1=\"chose options at \" + str($frameCounter)\n"
+                        "            endif\n"
+                        "        endif\n"
+                        "        if $frameCounter >= 40\n"
+                        "            EXIT\n"
+                        "        endif\n"
+                        "        WAIT frames=1\n"
+                        "    endloop\n",
+                        withInput("10 move 100 60\n10 buttondown 1 100 60\n11 buttonup 1 100 60\n"
+                                  "20 move 249 179\n20 buttondown 1 249 179\n21 buttonup 1 249 179\n"
+                                  "30 move 250 60\n30 buttondown 1 250 60\n31 buttonup 1 250 60\n"
+                                  "35 move 60 39\n35 buttondown 1 60 39\n36 buttonup 1 60 39\n")))
+        << run.report();
+    ASSERT_TRUE(run.exitReached) << run.report();
+    const std::vector<std::string> lines = linesOf(run.debugLog, "chose ");
+    ASSERT_EQ(lines.size(), 2u) << run.report();
+    EXPECT_EQ(lines[0], "chose start at 10");
+    EXPECT_EQ(lines[1], "chose options at 20");
+    EXPECT_EQ(run.engine->input.lastMouseButton, 1);
+}
+
+TEST(ScriptedInput, WheelCountsOneFrame) {
+    ScriptRun run;
+    ASSERT_TRUE(run.run("global int during = 0\nglobal int after = 0\n"
+                        "SYSTEM_START:\n"
+                        "    loop\n"
+                        "        if $frameCounter == 8\n"
+                        "            during = $keyCounter4\n"
+                        "        elseif $frameCounter == 9\n"
+                        "            after = $keyCounter4\n"
+                        "            EXIT\n"
+                        "        endif\n"
+                        "        WAIT frames=1\n"
+                        "    endloop\n",
+                        withInput("8 wheel 120\n")))
+        << run.report();
+    ASSERT_TRUE(run.exitReached) << run.report();
+    EXPECT_EQ(run.intVariable("during"), 1);
+    EXPECT_EQ(run.intVariable("after"), -1);
+}
+
+// The pointer inside a headless window: a press released before the snapshot still counts.
+TEST(ScriptedInput, APressAndReleaseBetweenTwoFramesCountsOnce) {
+    testsupport::EngineScope scope;
+    core::Engine& e = *scope.engine;
+    ASSERT_EQ(platform::openBackend(e.platform, "headless"), 0);
+    platform::WindowDesc d;
+    d.width = 64, d.height = 48;
+    ASSERT_EQ(platform::createWindow(e.platform, 0, d), 0);
+    e.host.windows[0].open = true;
+    e.host.windows[0].active = 1;
+    e.host.windows[0].width = 64, e.host.windows[0].height = 48;
+    input::onMouseButtonDown(0, platform::MOUSE_LEFT, 3, 3);   // released before the snapshot
+    input::updateInputState();
+    input::updateKeyCounters();
+    EXPECT_EQ(e.input.keyCounter[input::KEY_LEFT_BUTTON], 1);
+    EXPECT_EQ(e.input.keyPressCount[input::KEY_LEFT_BUTTON], 1);
+    input::updateInputState();
+    input::updateKeyCounters();
+    EXPECT_EQ(e.input.keyCounter[input::KEY_LEFT_BUTTON], -1);
+}
+
+}  // namespace
