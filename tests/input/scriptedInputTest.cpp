@@ -1,15 +1,19 @@
 // Whole-engine runs driven by scripted key, button, move and wheel events (the headless backend's
 // --input lines): an event of frame N is seen by the scripts of frame N, a click in a small menu
-// picks the item under the pointer, the wheel, and a press released before the next frame.
+// picks the item under the pointer, the wheel, a press released before the next frame, and a
+// recorded run that replays to the same debug log and frame.
 // These need the headless backend's input events.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "input/input.h"
 #include "support/scriptHarness.h"
 #include "support/testSupport.h"
+#include "tools/ztcom/ztcom.h"
 
 namespace {
 
@@ -150,6 +154,56 @@ TEST(ScriptedInput, APressAndReleaseBetweenTwoFramesCountsOnce) {
     input::updateInputState();
     input::updateKeyCounters();
     EXPECT_EQ(e.input.keyCounter[input::KEY_LEFT_BUTTON], -1);
+}
+
+
+// A run driven by scripted events and recorded replays from its recording alone to the same debug
+// log and the same last frame: the recording carries the events, the random seed and each frame's
+// clock (the game logs random numbers and the millisecond clock).
+TEST(ScriptedInput, ARecordedRunReplaysToTheSameLogAndFrame) {
+    testsupport::TempDir src, game, logs;
+    src.write("project.ini", "title = Replay\nwidth = 160\nheight = 120\ngameId = REPLAY-TEST\n");
+    src.write("main.zs",
+              "global int r = 0\n"
+              "SYSTEM_START:\n"
+              "    CG_LAYER name=\"dot/\" width=8 height=8 priority=1\n"
+              "    loop\n"
+              "        if $keyCounter1 == 1\n"
+              "            CG_LAYER name=\"dot/\" x=$mouseX y=$mouseY\n"
+              "            MATH result=r x=0 y=999999 random\n"
+              "            SYSTEM_CALL function=52 s1=\"click \" + str($mouseX) + \",\" + str($mouseY) + \" t=\" + "
+              "str($timer[0]) + \" r=\" + str(r)\n"
+              "        endif\n"
+              "        if $lastKeyDown != 0\n"
+              "            SYSTEM_CALL function=52 s1=\"key \" + str($lastKeyDown) + \" frame \" + str($frameCounter)\n"
+              "            $lastKeyDown = 0\n"
+              "        endif\n"
+              "        WAIT frames=1\n"
+              "    endloop\n");
+    std::string errors;
+    ASSERT_EQ(ztcom::compileProject(src.path, game.path, ztcom::Options(), errors), 0) << errors;
+    game.write("input.txt", "3 move 40 30\n3 buttondown 1 40 30\n4 buttonup 1 40 30\n7 keydown 66\n8 keyup 66\n"
+                            "12 move 100 90\n12 buttondown 1 100 90\n13 buttonup 1 100 90\n");
+    testsupport::TempDir runtime;
+    auto runOnce = [&](const std::vector<std::string>& extra, const std::string& dump) {
+        std::vector<std::string> args = {ZETHRA_BINARY, "--headless", "--virtual-clock", "--game", game.path,
+                                         "--frames", "20", "--dump-frame", "20=" + dump};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::remove(game.file("debuglog.txt").c_str());
+        const int status = testsupport::runProgramAndWait(args, runtime.path, logs.file("err.txt"));
+        EXPECT_EQ(status, 0) << testsupport::readFile(logs.file("err.txt"));
+        return testsupport::readFile(game.file("debuglog.txt"));
+    };
+    const std::string recorded =
+        runOnce({"--input", game.file("input.txt"), "--record", logs.file("rec.txt")}, logs.file("a.png"));
+    const std::string recording = testsupport::readFile(logs.file("rec.txt"));
+    EXPECT_NE(recording.find("0 seed "), std::string::npos) << recording;
+    EXPECT_NE(recording.find("20 clock "), std::string::npos) << recording;
+    EXPECT_NE(recorded.find("click 40,30"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("key 66 frame 7"), std::string::npos) << recorded;
+    const std::string replayed = runOnce({"--input", logs.file("rec.txt")}, logs.file("b.png"));
+    EXPECT_EQ(replayed, recorded);
+    EXPECT_EQ(testsupport::readFile(logs.file("b.png")), testsupport::readFile(logs.file("a.png")));
 }
 
 }  // namespace
