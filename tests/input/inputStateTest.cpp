@@ -4,6 +4,7 @@
 // files with their cut and folder mark, the system variables of the input tables, and the drag map.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -377,7 +378,7 @@ TEST(InputVariables, JoystickGroupsReachAllSixteenAndRefuseOthers) {
     const struct {
         int number;
         int64_t index;
-    } refused[] = {{280, 36 * 3}, {276, 36 * 4}, {276, -1}, {546, 16}, {546, -1}};
+    } refused[] = {{277, 36 * 3}, {280, 36 * 3}, {276, 36 * 4}, {276, -1}, {546, 16}, {546, -1}};   // 16, 19, 20
     for (const auto& r : refused) {
         e.errors.lastReportNumber = 0;
         EXPECT_EQ(script::readSystemInt(r.number, r.index), 0);
@@ -413,11 +414,13 @@ TEST(InputDragMap, NonBlackPixelsStartADragAndDeletingTheObjectClearsIt) {
     ASSERT_NE(cg->pixels, nullptr);
     for (int i = 0; i < 64 * 64; i++) cg->pixels[i] = 0xFF000000u;   // opaque black
     cg->pixels[1 * 64 + 1] = 0xFF000001u;
-    cg->pixels[1 * 64 + 63] = 0x00010000u;  // alpha is ignored
+    cg->pixels[1 * 64 + 2] = 0x00010000u;   // alpha is ignored
+    cg->pixels[1 * 64 + 63] = 0xFFFFFFFFu;
     const struct {
         int32_t mx, my;
         bool drag;
-    } cases[] = {{11, 21, true}, {10, 20, false}, {9, 21, false}, {63, 21, false}, {73, 21, false}, {11, -1, false}};
+    } cases[] = {{11, 21, true}, {12, 21, true}, {10, 20, false}, {9, 21, false}, {63, 21, false}, {73, 21, false},
+                 {11, -1, false}};
     for (const auto& c : cases) {
         w0.mouseX = c.mx, w0.mouseY = c.my;
         e.input.windowDragRequest = 0;
