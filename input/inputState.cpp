@@ -29,6 +29,14 @@ consteval std::array<uint8_t, POLLED_KEY_COUNT> makePolledKeys() {
 
 core::Engine& eng() { return core::engine(); }
 
+// a * b / c rounded down (a point left of or above the image stays outside it); c != 0
+int64_t scaleDown(int64_t a, int64_t b, int64_t c) {
+    const int64_t n = a * b;
+    int64_t q = n / c;
+    if ((n % c != 0) && ((n < 0) != (c < 0))) q--;
+    return q;
+}
+
 // The mouse pseudo-keys whose down bit may not start while the pointer is outside the window.
 constexpr int MOUSE_KEYS[] = {KEY_LEFT_BUTTON, KEY_RIGHT_BUTTON, KEY_MIDDLE_BUTTON, KEY_WHEEL_FORWARD,
                               KEY_WHEEL_BACK, KEY_MOUSE_MOVED};
@@ -181,8 +189,8 @@ Placement windowPlacement(int index) {
 
 void clientToGame(const Placement& p, int clientX, int clientY, int32_t& gameX, int32_t& gameY) {
     int64_t x = int64_t(clientX) - p.offsetX, y = int64_t(clientY) - p.offsetY;
-    if (p.shownWidth != 0) x = x * p.logicalWidth / p.shownWidth;
-    if (p.shownHeight != 0) y = y * p.logicalHeight / p.shownHeight;
+    if (p.shownWidth != 0) x = scaleDown(x, p.logicalWidth, p.shownWidth);
+    if (p.shownHeight != 0) y = scaleDown(y, p.logicalHeight, p.shownHeight);
     gameX = static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
     gameY = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
 }
@@ -190,8 +198,8 @@ void clientToGame(const Placement& p, int clientX, int clientY, int32_t& gameX, 
 void gameToClient(const Placement& p, int64_t gameX, int64_t gameY, int& clientX, int& clientY) {
     // script values are clamped first so that the products stay inside 64 bits
     int64_t x = std::clamp<int64_t>(gameX, INT32_MIN, INT32_MAX), y = std::clamp<int64_t>(gameY, INT32_MIN, INT32_MAX);
-    if (p.logicalWidth != 0) x = x * p.shownWidth / p.logicalWidth;
-    if (p.logicalHeight != 0) y = y * p.shownHeight / p.logicalHeight;
+    if (p.logicalWidth != 0) x = scaleDown(x, p.shownWidth, p.logicalWidth);
+    if (p.logicalHeight != 0) y = scaleDown(y, p.shownHeight, p.logicalHeight);
     clientX = static_cast<int>(std::clamp<int64_t>(x + p.offsetX, INT32_MIN, INT32_MAX));
     clientY = static_cast<int>(std::clamp<int64_t>(y + p.offsetY, INT32_MIN, INT32_MAX));
 }

@@ -184,7 +184,8 @@ TEST(InputMouse, ScaledWindowMapsPointsBothWays) {
     const struct {
         int cx, cy;
         int32_t gx, gy;
-    } cases[] = {{240, 100, 100, 50}, {40, 0, 0, 0}, {439, 299, 199, 149}, {440, 300, 200, 150}, {0, 0, -20, 0}};
+    } cases[] = {{240, 100, 100, 50}, {40, 0, 0, 0}, {439, 299, 199, 149}, {440, 300, 200, 150}, {0, 0, -20, 0},
+                 {39, 0, -1, 0}, {-1, 0, -21, 0}};   // left of the image: rounded down, never onto column 0
     for (const auto& c : cases) {
         int32_t gx = 0, gy = 0;
         input::clientToGame(p, c.cx, c.cy, gx, gy);

@@ -206,4 +206,65 @@ TEST(ScriptedInput, ARecordedRunReplaysToTheSameLogAndFrame) {
     EXPECT_EQ(testsupport::readFile(logs.file("b.png")), testsupport::readFile(logs.file("a.png")));
 }
 
+
+// Window 0 shown at twice its size with 40 pixels on each side: placing the cursor at game point
+// (100, 50) puts the pointer at client point (240, 100), and the next update reads it back.
+TEST(ScriptedInput, CursorPlacementInAScaledWindowBothWays) {
+    testsupport::EngineScope scope;
+    core::Engine& e = *scope.engine;
+    platform::WindowDesc d;
+    d.width = 480, d.height = 300;
+    ASSERT_EQ(platform::createWindow(e.platform, 0, d), 0);
+    core::HostState& h = e.host;
+    h.windows[0].open = true;
+    h.windows[0].active = 1;
+    h.windows[0].width = 200, h.windows[0].height = 150;
+    h.display.screenMode = 1;
+    h.displayWidth = 480, h.displayHeight = 300;
+    h.display.targetWidth = 400, h.display.targetHeight = 300;
+    input::placeCursor(0, 100);
+    input::placeCursor(1, 50);
+    int x = -1, y = -1;
+    ASSERT_TRUE(platform::cursorPosition(e.platform, 0, x, y));
+    EXPECT_EQ(x, 240);
+    EXPECT_EQ(y, 100);
+    h.windows[0].mouseX = h.windows[0].mouseY = 0;
+    input::updateInputState();
+    EXPECT_EQ(h.windows[0].mouseX, 100);
+    EXPECT_EQ(h.windows[0].mouseY, 50);
+    EXPECT_EQ(h.windows[0].mouseOutsideImage, 0);
+    EXPECT_EQ(h.windows[0].mouseOutsideWindow, 0);
+    // in the left margin: outside the image, inside the window; beyond it: outside both
+    const struct {
+        int x, y;
+        uint8_t outsideImage, outsideWindow;
+    } cases[] = {{39, 100, 1, 0}, {0, 100, 1, 0}, {-1, 100, 1, 1}, {479, 299, 1, 0}, {480, 100, 1, 1}, {40, 0, 0, 0}};
+    for (const auto& c : cases) {
+        platform::warpCursor(e.platform, 0, c.x, c.y);
+        input::updateInputState();
+        EXPECT_EQ(h.windows[0].mouseOutsideImage, c.outsideImage) << c.x << "," << c.y;
+        EXPECT_EQ(h.windows[0].mouseOutsideWindow, c.outsideWindow) << c.x << "," << c.y;
+    }
+}
+
+// System shapes and a colour cursor from a CG object reach the window's cursor.
+TEST(ScriptedInput, CursorShapesAndAnImageCursor) {
+    ScriptRun run;
+    ASSERT_TRUE(run.run("SYSTEM_START:\n"
+                        "    MOUSE_CURSOR_SET shape=2\n"
+                        "    CG_LAYER name=\"arrow/\" width=16 height=24 priority=1\n"
+                        "    MOUSE_CURSOR_SET image=\"arrow/\" hotSpotX=3 hotSpotY=4\n"
+                        "    EXIT\n"))
+        << run.report();
+    ASSERT_TRUE(run.exitReached) << run.report();
+    const platform::CursorState c = platform::cursorState(run.engine->platform);
+    EXPECT_EQ(c.shape, platform::CursorShape::WAIT);
+    EXPECT_TRUE(c.image);
+    EXPECT_EQ(c.imageWidth, 16);
+    EXPECT_EQ(c.imageHeight, 24);
+    EXPECT_EQ(c.hotX, 3);
+    EXPECT_EQ(c.hotY, 4);
+    EXPECT_EQ(run.stderrText.find("CURSOR"), std::string::npos) << run.stderrText;
+}
+
 }  // namespace
