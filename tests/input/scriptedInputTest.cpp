@@ -128,7 +128,7 @@ TEST(ScriptedInput, WheelCountsOneFrame) {
                         "        endif\n"
                         "        WAIT frames=1\n"
                         "    endloop\n",
-                        withInput("8 wheel 120\n")))
+                        withInput("8 move 10 10\n8 wheel 120\n")))
         << run.report();
     ASSERT_TRUE(run.exitReached) << run.report();
     EXPECT_EQ(run.intVariable("during"), 1);
@@ -146,6 +146,7 @@ TEST(ScriptedInput, APressAndReleaseBetweenTwoFramesCountsOnce) {
     e.host.windows[0].open = true;
     e.host.windows[0].active = 1;
     e.host.windows[0].width = 64, e.host.windows[0].height = 48;
+    platform::warpCursor(e.platform, 0, 3, 3);   // the pointer inside the window
     input::onMouseButtonDown(0, platform::MOUSE_LEFT, 3, 3);   // released before the snapshot
     input::updateInputState();
     input::updateKeyCounters();
