@@ -323,6 +323,22 @@ TEST(InputFiles, LongPathsAreCutOnACharacterBoundary) {
     }
 }
 
+TEST(InputWindowEvents, CaptionDoubleClickIsReportedOnlyWhenTheSettingAsks) {
+    const struct {
+        uint8_t report, fullScreen;
+        int window;
+        uint8_t expected;
+    } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {1, 1, 0, 0}, {1, 1, 3, 4}, {2, 0, 1, 0}};
+    for (const auto& c : cases) {
+        testsupport::EngineScope scope;
+        scope->config.captionDoubleClickReport = c.report;
+        scope->host.display.screenMode = c.fullScreen;
+        input::onCaptionDoubleClick(c.window);
+        EXPECT_EQ(scope->host.captionDoubleClicked, c.expected) << int(c.report) << int(c.fullScreen) << c.window;
+        EXPECT_EQ(script::readSystemInt(120, 0), c.expected);
+    }
+}
+
 TEST(InputVariables, KeyTablesThroughTheKeyMap) {
     testsupport::EngineScope scope;
     core::Engine& e = *scope.engine;
