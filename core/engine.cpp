@@ -20,6 +20,7 @@ Engine* createEngine() {
     gfx::registerSequenceCommands(e->commands.handlers);
     gfx::registerTextCommands(e->commands.handlers);
     sound::registerSoundCommands(e->commands.handlers);
+    input::registerInputCommands(e->commands.handlers);
     return e;
 }
 

@@ -10,6 +10,7 @@
 #include "fs/fs.h"
 #include "gfx/gfx.h"
 #include "host/host.h"
+#include "input/input.h"
 #include "persist/userConfig.h"
 #include "platform/platform.h"
 #include "script/commands.h"
@@ -40,6 +41,7 @@ struct Engine {
     devtools::DevState dev;                 // debug log
     gfx::GfxState gfx;                      // pixel tables and the pixel worker pool
     sound::SoundState sound;                // the sound queue and thread (channels live on the sound tree)
+    input::InputState input;                // pseudo-keys and counters, cursor, the file list
 };
 
 Engine* createEngine();                     // a fresh engine with every state at its defaults

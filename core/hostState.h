@@ -108,6 +108,7 @@ struct StartOptions {
     int64_t frameLimit = -1;                // --frames N, -1 = no limit
     std::vector<std::pair<uint64_t, std::string>> frameDumps;  // --dump-frame N=FILE.png; a written one leaves
     std::string inputFile;                  // --input FILE
+    std::string recordFile;                 // --record FILE: the delivered events, the seed and the clock by frame
     std::string audioOut;                   // --audio-out FILE.wav
     std::vector<std::string> answers;       // --answer TEXT (repeatable)
     std::vector<std::string> gameArgs;      // the remaining arguments ("/ztcfg", "/info", screen-saver options)

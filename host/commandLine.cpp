@@ -25,8 +25,8 @@ bool parseCount(const char* text, int64_t& out) {
 
 const char* const USAGE =
     "usage: zethra [--game DIR] [--headless] [--virtual-clock] [--frames N]\n"
-    "              [--dump-frame N=FILE.png]... [--input FILE] [--audio-out FILE.wav]\n"
-    "              [--answer TEXT]... [/info | /ztcfg | /p HANDLE | /a | /c | /s]\n";
+    "              [--dump-frame N=FILE.png]... [--input FILE] [--record FILE]\n"
+    "              [--audio-out FILE.wav] [--answer TEXT]... [/info | /ztcfg | /p HANDLE | /a | /c | /s]\n";
 
 int parseCommandLine(int argc, char** argv, StartOptions& out, std::string& error) {
     out = StartOptions();
@@ -69,6 +69,10 @@ int parseCommandLine(int argc, char** argv, StartOptions& out, std::string& erro
             const char* v = value(a);
             if (!v) return -1;
             out.inputFile = v;
+        } else if (!std::strcmp(a, "--record")) {
+            const char* v = value(a);
+            if (!v) return -1;
+            out.recordFile = v;
         } else if (!std::strcmp(a, "--audio-out")) {
             const char* v = value(a);
             if (!v) return -1;

@@ -149,10 +149,14 @@ int frameStep() {
     HostState& h = e.host;
     h.frameCounter++;
     e.platform.frameNumber = h.frameCounter;
+    // the clock this step starts with, so that a replay's clock reading sets it for the same step
+    if (e.platform.recordFile) platform::recordLine(e.platform, "clock " + std::to_string(platform::nowMs(e.platform.clock)));
     if (h.frameFrozen) return 0;
     if (h.stopRequested) return 1;
 
-    // layer movies and input sampling come with their subsystems
+    // the input events delivered before this step (layer movies come with their subsystem)
+    input::updateInputState();
+    input::updateKeyCounters();
 
     // scheduler passes (another one while a task asks for it); while paused the script world
     // does not move

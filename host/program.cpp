@@ -22,6 +22,7 @@ void makeOptionPathsAbsolute(StartOptions& o) {
     };
     for (auto& dump : o.frameDumps) absolute(dump.second);
     absolute(o.inputFile);
+    absolute(o.recordFile);
     absolute(o.audioOut);
 }
 
@@ -70,6 +71,10 @@ int startProcess(Engine& e) {
     if (platform::openBackend(e.platform, h.options.headless ? "headless" : nullptr) < 0) {
         platform::writeStderr("zethra: no display backend could be opened\n");
         h.exitCode = 1;
+        return 1;
+    }
+    if (!h.options.recordFile.empty() && platform::openRecording(e.platform, h.options.recordFile) < 0) {
+        h.exitCode = 1;                     // the reason was printed
         return 1;
     }
 
@@ -178,6 +183,7 @@ int shutdownEngine() {
         platform::writeStderr("zethra: the run ended before frame " + std::to_string(frame) + " was drawn; " +
                               path + " was not written\n");
     h.options.frameDumps.clear();
+    platform::closeRecording(e.platform);
     // 5. an error that stopped the program makes a failed run
     if (e.errors.stopDialogShown) h.exitCode = 3;
     return h.exitCode;

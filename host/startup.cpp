@@ -155,7 +155,14 @@ int startEngine() {
     // 11. lookup tables, once per process (evaluator, text: not yet); the random generator seeded
     // with the millisecond clock and the text record emptied
     e.gfx.tables = gfx::buildPixelTables();
-    script::initRuntimeState(platform::nowMs(e.platform.clock));
+    {
+        // a replayed run takes the recorded seed; a recorded run writes the one it used
+        uint32_t seed = platform::nowMs(e.platform.clock);
+        uint32_t scripted = 0;
+        if (platform::scriptedSeed(e.platform, scripted)) seed = scripted;
+        script::initRuntimeState(seed);
+        if (e.platform.recordFile) platform::recordLine(e.platform, "seed " + std::to_string(seed));
+    }
     h.tablesBuilt = true;
 
     // 12. writable game folder
@@ -191,7 +198,8 @@ int startEngine() {
         return 1;
     }
 
-    // 21. joysticks (input; not yet) and the start-up time stamp
+    // 21. joysticks and the start-up time stamp
+    input::detectJoysticks();
     stampStartTime(e);
 
     // 22.-24. GPU renderer, touch input: not on this platform; WebP is linked

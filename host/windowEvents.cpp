@@ -1,5 +1,6 @@
-// Window 0's life: creation, the activation and system-menu commands, requests from a second
-// instance, closing and the quit that ends the main loop.
+// Window 0's life: creation, the activation and system-menu commands, the input events handed to
+// the input subsystem, requests from a second instance, closing and the quit that ends the main
+// loop.
 #include "core/errors.h"
 #include "gfx/windows.h"
 #include "host/hostLocal.h"
@@ -13,6 +14,17 @@ void onActivate(void*, int index, bool active) { handleActivate(index, active); 
 void onSystemCommand(void*, int index, platform::SystemCommand command) { handleSystemCommand(index, command); }
 void onQuit(void*) { engine().host.quitPosted = true; }
 void onResized(void*, int index, int width, int height) { gfx::onWindowResized(index, width, height); }
+void onKeyDown(void*, int index, int virtualKey) { input::onKeyDown(index, virtualKey); }
+void onMouseButtonDown(void*, int index, int button, int x, int y) { input::onMouseButtonDown(index, button, x, y); }
+void onMouseMoved(void*, int index, int, int) { input::onMouseMoved(index); }
+void onWheel(void*, int index, int delta) { input::onWheel(index, delta); }
+void onFilesDropped(void*, int, const std::vector<std::string>& paths) { input::onFilesDropped(paths); }
+void onCaptionDoubleClick(void*, int index) { input::onCaptionDoubleClick(index); }
+// replay: the clock this frame had when it was recorded
+void onClockReading(void*, uint32_t ms) {
+    Engine& e = engine();
+    if (e.platform.clock.virtualMode) e.platform.clock.virtualNow = ms;
+}
 
 // The close command of a window menu, by the window's close mode.
 void handleCloseCommand(int index) {
@@ -66,7 +78,7 @@ int createMainWindow() {
 void handleActivate(int index, bool active) {
     if (index < 0 || index >= MAX_WINDOWS) return;
     engine().host.windows[index].active = active ? 1 : 0;
-    // the input subsystem starts its grace period here
+    if (!active) input::onFocusLost();      // every key is seen going up
 }
 
 void handleSystemCommand(int index, platform::SystemCommand command) {
@@ -136,6 +148,15 @@ int pumpWindowEvents() {
     sink.systemCommand = onSystemCommand;
     sink.quit = onQuit;
     sink.resized = onResized;
+    sink.keyDown = onKeyDown;
+    sink.mouseButtonDown = onMouseButtonDown;
+    sink.mouseMoved = onMouseMoved;
+    sink.wheel = onWheel;
+    sink.filesDropped = onFilesDropped;
+    sink.captionDoubleClick = onCaptionDoubleClick;
+    sink.clockReading = onClockReading;
+    // events are keyed by the step that runs next: an event of frame N is seen by step N
+    e.platform.frameNumber = h.frameCounter + 1;
     if (platform::pumpEvents(e.platform, sink) != 0) h.quitPosted = true;
     while (int request = platform::pollRemoteRequest(h.instanceLock)) {
         if (request < 0) break;

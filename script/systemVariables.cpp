@@ -1,6 +1,7 @@
 // System variables 0..999: computed on every read from the state of their owners. Numbers whose
-// owner keeps no state yet (game timers, memory figures, sound, the input tables, joysticks) read
-// 0; an index outside a variable's range reads 0 or "". Writable numbers store into their owner.
+// owner keeps no state yet (memory figures, sound) read 0; an index outside a variable's range
+// reads 0 or "" (a joystick number outside 0..15 is reported). Writable numbers store into their
+// owner.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,97 @@ constexpr double PI = 3.141592653589793;
 constexpr int MAX_TIME_INDEX = 15;          // variable 0: 0..7 now, 8..15 the start-up stamp
 constexpr int KEY_MAP_FIRST = 415, KEY_MAP_LAST = 545;
 constexpr int MOUSE_X_FIRST = 133, MOUSE_Y_FIRST = 138;   // windows 0, 0, 1, 2, 3
+constexpr int KEY_RAW = 144, LAST_KEY_DOWN = 145, LAST_MOUSE_BUTTON = 146;
+constexpr int KEY_COUNTER_FIRST = 147, KEY_COUNTER_LAST = 275;   // keyCounter of keyVariableMap[n - 147]
+constexpr int KEY_PRESSES_FIRST = 281, KEY_PRESSES_READ_LAST = 408, KEY_PRESSES_WRITE_LAST = 409;
+constexpr int JOY_COUNTER_FIRST = 276, JOY_PRESSES_FIRST = 410, JOY_GROUPS = 5;   // 276..280, 410..414
+constexpr int JOY_CONNECTED = 546, JOY_COUNT = 547;
+
+// The pseudo-key that key-map slot `slot` (0..255) names.
+int mappedKey(int slot) { return core::engine().commands.keyVariableMap[slot]; }
+
+// A joystick group variable's element: group g (0..4) with index 36 * m + k reaches key k of
+// joystick g + 5 * m, so the five groups cover all 16 joysticks. -1 (after a 101000 report naming
+// the joystick range) for a joystick outside the table or a negative index.
+int joystickKeyOf(int number, int group, int64_t index) {
+    const int64_t joystick = index >= 0 ? group + JOY_GROUPS * (index / input::JOYSTICK_KEY_COUNT) : -1;
+    if (joystick < 0 || joystick >= input::MAX_JOYSTICKS) {
+        char name[16];
+        std::snprintf(name, sizeof name, "$%d", number);
+        core::reportScriptError(101000, 1, name, "joystick", joystick, 0, input::MAX_JOYSTICKS - 1);
+        return -1;
+    }
+    return input::JOYSTICK_KEY_FIRST + input::JOYSTICK_KEY_COUNT * static_cast<int>(joystick) +
+           static_cast<int>(index % input::JOYSTICK_KEY_COUNT);
+}
+
+// Input variables 144..547; `handled` false for other numbers.
+int64_t readInputVariable(int number, int64_t index, bool& handled) {
+    const input::InputState& in = core::engine().input;
+    handled = true;
+    if (number == KEY_RAW) return index >= 0 && index < input::KEY_STATE_TABLE_SIZE ? in.keyState[index] : 0;
+    if (number == LAST_KEY_DOWN) return in.lastKeyDown;
+    if (number == LAST_MOUSE_BUTTON) return in.lastMouseButton;
+    if (number >= KEY_COUNTER_FIRST && number <= KEY_COUNTER_LAST) return in.keyCounter[mappedKey(number - KEY_COUNTER_FIRST)];
+    if (number >= KEY_PRESSES_FIRST && number <= KEY_PRESSES_READ_LAST)
+        return in.keyPressCount[mappedKey(number - KEY_PRESSES_FIRST)];
+    if (number >= JOY_COUNTER_FIRST && number < JOY_COUNTER_FIRST + JOY_GROUPS) {
+        int key = joystickKeyOf(number, number - JOY_COUNTER_FIRST, index);
+        return key < 0 ? 0 : in.keyCounter[key];
+    }
+    if (number >= JOY_PRESSES_FIRST && number < JOY_PRESSES_FIRST + JOY_GROUPS) {
+        int key = joystickKeyOf(number, number - JOY_PRESSES_FIRST, index);
+        return key < 0 ? 0 : in.keyPressCount[key];
+    }
+    if (number == JOY_CONNECTED) {
+        if (index < 0 || index >= input::MAX_JOYSTICKS) {
+            core::reportScriptError(101000, 1, "$joystickConnected", "joystick", index, 0, input::MAX_JOYSTICKS - 1);
+            return 0;
+        }
+        return in.joystickConnected[index];
+    }
+    if (number == JOY_COUNT) return in.joystickCount;
+    handled = false;
+    return 0;
+}
+
+// Writes of 144..414; `handled` false for other numbers.
+int writeInputVariable(int number, int64_t element, int op, int64_t value, bool& handled) {
+    input::InputState& in = core::engine().input;
+    handled = true;
+    if (number == KEY_RAW) {
+        if (element >= 0 && element < input::KEY_STATE_TABLE_SIZE)
+            in.keyState[element] = static_cast<uint8_t>(applyIntOperator(op, in.keyState[element], value));
+        return 0;
+    }
+    if (number == LAST_KEY_DOWN) {
+        in.lastKeyDown = static_cast<int32_t>(applyIntOperator(op, in.lastKeyDown, value));
+        return 0;
+    }
+    if (number == LAST_MOUSE_BUTTON) {
+        in.lastMouseButton = static_cast<int32_t>(applyIntOperator(op, in.lastMouseButton, value));
+        return 0;
+    }
+    int64_t* target = nullptr;
+    if (number >= KEY_COUNTER_FIRST && number <= KEY_COUNTER_LAST) {
+        target = &in.keyCounter[mappedKey(number - KEY_COUNTER_FIRST)];
+    } else if (number >= KEY_PRESSES_FIRST && number <= KEY_PRESSES_WRITE_LAST) {
+        target = &in.keyPressCount[mappedKey(number - KEY_PRESSES_FIRST)];
+    } else if (number >= JOY_COUNTER_FIRST && number < JOY_COUNTER_FIRST + JOY_GROUPS) {
+        int key = joystickKeyOf(number, number - JOY_COUNTER_FIRST, element);
+        if (key < 0) return -1;
+        target = &in.keyCounter[key];
+    } else if (number >= JOY_PRESSES_FIRST && number < JOY_PRESSES_FIRST + JOY_GROUPS) {
+        int key = joystickKeyOf(number, number - JOY_PRESSES_FIRST, element);
+        if (key < 0) return -1;
+        target = &in.keyPressCount[key];
+    } else {
+        handled = false;
+        return 0;
+    }
+    *target = applyIntOperator(op, *target, value);
+    return 0;
+}
 
 // The current call level's frame of the current task, or null.
 const CallFrame* currentCallFrame() {
@@ -111,7 +203,7 @@ int64_t readSystemInt(int number, int64_t index) {
     case 9: return e.host.gameFolderReadOnly;
     case 11: return e.scripts.config.developmentMode;
     case 13: return e.config.saveFolderMode;
-    case 15: return e.variables.fileListCount;
+    case 15: return e.input.fileListCount;
     case 48: return innermostLoopPass(e.tasks.currentTask);
     case 49: return 999;
     case 53: case 56: case 57: case 58: case 59:
@@ -156,7 +248,9 @@ int64_t readSystemInt(int number, int64_t index) {
     if (number >= MOUSE_X_FIRST && number < MOUSE_X_FIRST + 5) return mouseOf(number, MOUSE_X_FIRST, true);
     if (number >= MOUSE_Y_FIRST && number < MOUSE_Y_FIRST + 5) return mouseOf(number, MOUSE_Y_FIRST, false);
     if (number >= KEY_MAP_FIRST && number <= KEY_MAP_LAST) return e.commands.keyVariableMap[number - KEY_MAP_FIRST];
-    return 0;                               // 3..7, 113, the input tables, 546..999: no owner yet
+    bool handled = false;
+    const int64_t v = readInputVariable(number, index, handled);
+    return handled ? v : 0;                 // 3..7, 113, 548..999: no owner
 }
 
 double readSystemReal(int number, int64_t index) {
@@ -182,7 +276,7 @@ int readSystemString(int number, int64_t index, char* out, int size) {
     switch (number) {
     case 12: return putText(commandArgument(index), out, size);
     case 14: {
-        const VariableState& v = e.variables;
+        const input::InputState& v = e.input;
         uint64_t count = std::min<uint64_t>(v.fileListCount, v.fileList.size());
         if (index < 0 || static_cast<uint64_t>(index) >= count) return core::reportScriptError(107010, 1);
         return putText(v.fileList[static_cast<size_t>(index)], out, size);
@@ -235,8 +329,8 @@ int writeSystemInt(int number, int32_t target, int64_t element, int op, int64_t 
     switch (number) {
     case 15: {
         // The count never passes the list: a larger value is clamped to it, a negative one to 0.
-        int64_t v = applyIntOperator(op, e.variables.fileListCount, value);
-        e.variables.fileListCount = static_cast<uint32_t>(std::clamp<int64_t>(v, 0, int64_t(e.variables.fileList.size())));
+        int64_t v = applyIntOperator(op, e.input.fileListCount, value);
+        e.input.fileListCount = static_cast<uint32_t>(std::clamp<int64_t>(v, 0, int64_t(e.input.fileList.size())));
         return 0;
     }
     case 50: {
@@ -267,8 +361,10 @@ int writeSystemInt(int number, int32_t target, int64_t element, int op, int64_t 
         return 0;
     default: break;
     }
-    // Raw key state, last key codes, key tables and joystick groups: writable, kept by input (not yet).
-    if (number >= 144 && number <= 414) return 0;
+    // raw key state, last key codes, key tables and joystick groups
+    bool handled = false;
+    const int rc = writeInputVariable(number, element, op, value, handled);
+    if (handled) return rc;
     return core::reportScriptError(101150, 1);
 }
 

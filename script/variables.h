@@ -63,9 +63,7 @@ struct VariableState {
     size_t definitionFileSize = 0;
     std::vector<VariableDefinition> definitions;  // in file order, up to the first bad entry
     bool definitionsLoaded = false;
-    // ---- per run: the list read by system variable 14 (filled by the file commands)
-    std::vector<std::string> fileList;
-    uint32_t fileListCount = 0;             // system variable 15, at most fileList.size()
+    // (the list read by system variables 14 and 15 is the input subsystem's file list)
     // ---- scratch for getString on system variables
     char systemText[MAX_TEXT_SIZE] = {};
 };

@@ -463,13 +463,15 @@ namespace {
 // bottom, a masked one), composed with `workers` workers; the picture after two frames.
 std::vector<uint32_t> composeCrowdedScene(int workers) {
     Scene s(256, 300);
-    if (workers > 0) EXPECT_EQ(gfx::startWorkerThreads(s.scope->gfx.workers, workers), 0);
+    if (workers > 0) {
+        EXPECT_EQ(gfx::startWorkerThreads(s.scope->gfx.workers, workers), 0);
+    }
     gfx::CgObject* bg = s.layer("W0/bg", 0, 256, 300, 0);
     for (int i = 0; i < 256 * 300; i++) bg->basePixels.data()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
     for (int k = 0; k < 12; k++) {
         gfx::CgObject* a = s.layer("W0/a" + std::to_string(k), 1 + k, 200, 40, 0, 7 * k, 200 + 8 * k - 40, true);
         for (int i = 0; i < 200 * 40; i++)
-            a->basePixels.data()[i] = uint32_t((i * 37 + k * 11) & 255) << 24 | uint32_t(i * 977 + k) & 0xFFFFFF;
+            a->basePixels.data()[i] = (uint32_t((i * 37 + k * 11) & 255) << 24) | (uint32_t(i * 977 + k) & 0xFFFFFF);
         a->opacity = static_cast<int16_t>(256 - 16 * k);
     }
     gfx::CgObject* m = s.layer("W0/m", 50, 256, 100, 0);

@@ -19,7 +19,7 @@ TEST(CommandLine, Options) {
     core::StartOptions o;
     std::string error;
     ASSERT_EQ(parse({"--game", "g", "--headless", "--virtual-clock", "--frames", "120", "--dump-frame", "60=a.png",
-                     "--dump-frame", "0=b.png", "--input", "in.txt", "--answer", "yes", "--answer", "no", "/info"},
+                     "--dump-frame", "0=b.png", "--input", "in.txt", "--record", "rec.txt", "--answer", "yes", "--answer", "no", "/info"},
                     o, error),
               0)
         << error;
@@ -31,15 +31,16 @@ TEST(CommandLine, Options) {
     EXPECT_EQ(o.frameDumps[0].first, 60u);
     EXPECT_EQ(o.frameDumps[0].second, "a.png");
     EXPECT_EQ(o.inputFile, "in.txt");
+    EXPECT_EQ(o.recordFile, "rec.txt");
     EXPECT_EQ(o.answers, (std::vector<std::string>{"yes", "no"}));
     EXPECT_EQ(o.gameArgs, (std::vector<std::string>{"/info"}));
-    EXPECT_EQ(o.originalArgs.size(), 17u);
+    EXPECT_EQ(o.originalArgs.size(), 19u);
 }
 
 TEST(CommandLine, Errors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--game"}, {"--frames", "x"}, {"--frames", "-1"}, {"--frames", "99999999999999999999"},
-        {"--dump-frame", "5"}, {"--dump-frame", "=a.png"}, {"--dump-frame", "5="}, {"--bogus"},
+        {"--dump-frame", "5"}, {"--dump-frame", "=a.png"}, {"--dump-frame", "5="}, {"--bogus"}, {"--record"},
     };
     for (const auto& args : bad) {
         core::StartOptions o;

@@ -217,5 +217,6 @@ TEST(MainLoop, CloseConfirmationAnsweredNoThenYes) {
     EXPECT_EQ(scope->host.stopRequested, 1);
     EXPECT_EQ(scope->host.frameFrozen, 0);
     EXPECT_TRUE(scope->host.quitPosted);
-    EXPECT_EQ(scope->host.frameCounter, 9u) << "the no kept the game running to the second close, the yes ended it";
+    // the close of frame 9 arrives before step 9 runs, and the yes ends the loop before it
+    EXPECT_EQ(scope->host.frameCounter, 8u) << "the no kept the game running to the second close, the yes ended it";
 }

@@ -320,7 +320,8 @@ TEST(Program, ScriptedCloseReachesTheScript) {
     g.game.write("input.txt", "# close at frame 5, then again at frame 9\n5 close 0\n9 close 0\n");
     RunResult r = g.run({"--frames", "20", "--input", g.game.file("input.txt"), "--dump-frame", "20=" + g.logs.file("f20.png")});
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::vector<std::string> expected = {"close 1 seen in frame 6", "close 2 seen in frame 10", "ended"};
+    // an event of frame N is seen by the scripts of frame N
+    const std::vector<std::string> expected = {"close 1 seen in frame 5", "close 2 seen in frame 9", "ended"};
     EXPECT_EQ(logLines(g.game.file("debuglog.txt")), expected);
     // the run ended at the second close, before the frame limit
     EXPECT_EQ(r.err, "zethra: the run ended before frame 20 was drawn; " + g.logs.file("f20.png") + " was not written\n");

@@ -92,7 +92,8 @@ std::string runHeadless(const testsupport::TempDir& logs, std::vector<std::strin
 }
 
 // On the virtual clock the frame thread never waits; the events of a frame must still be handled
-// right after that frame, as on the main thread: a quit at frame 3 ends the run after frame 3.
+// right after that frame, as on the main thread: a quit of frame 4 arrives before step 4 and ends
+// the run after frame 3.
 TEST(Threads, EventsAreHandledAfterEveryFrameOnTheVirtualClock) {
     for (int threaded : {0, 1}) {
         SCOPED_TRACE(threaded ? "threaded frame loop" : "frame steps on the main thread");
@@ -103,7 +104,7 @@ TEST(Threads, EventsAreHandledAfterEveryFrameOnTheVirtualClock) {
         config.width = 128;
         config.height = 96;
         game.write("ztbin/ztcfg.zbn", testsupport::runtimeConfigFile(config));
-        game.write("input.txt", "3 quit\n");
+        game.write("input.txt", "4 quit\n");
         int status = -1;
         std::string err = runHeadless(logs, {"--game", game.path, "--input", game.file("input.txt"), "--frames",
                                              "100000", "--dump-frame", "3=" + logs.file("f3.png"), "--dump-frame",

@@ -126,8 +126,8 @@ TEST(SystemVariablesTest, HostTextRecordTreesAndFixedNumbers) {
 
 TEST(SystemVariablesTest, FileListIndexBeyondTheCountIsAnError) {
     testsupport::EngineScope scope;
-    scope->variables.fileList = {"a.png", "b.png"};
-    scope->variables.fileListCount = 1;
+    scope->input.fileList = {"a.png", "b.png"};
+    scope->input.fileListCount = 1;
     EXPECT_EQ(text(14, 0), "a.png");
     EXPECT_EQ(text(14, 1), "<error>");
     EXPECT_EQ(scope->errors.lastReportNumber, 107010);

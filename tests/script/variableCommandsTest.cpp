@@ -116,11 +116,11 @@ TEST(LetTest, SystemVariablesAcceptOnlyTheWritableNumbers) {
               0);
     EXPECT_EQ(p.run(0), -1);
     EXPECT_EQ(p.reported(), 101150);
-    p.s.scope->variables.fileList = {"a", "b", "c"};
+    p.s.scope->input.fileList = {"a", "b", "c"};
     EXPECT_EQ(p.run(1), 0);
-    EXPECT_EQ(p.s.scope->variables.fileListCount, 3u);
+    EXPECT_EQ(p.s.scope->input.fileListCount, 3u);
     EXPECT_EQ(p.run(2), 0);
-    EXPECT_EQ(p.s.scope->variables.fileListCount, 0u);
+    EXPECT_EQ(p.s.scope->input.fileListCount, 0u);
     EXPECT_EQ(p.run(3), 0);
     EXPECT_EQ(p.s.scope->host.closeRequested, 2);
     EXPECT_EQ(p.run(4), -1);

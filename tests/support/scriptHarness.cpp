@@ -47,6 +47,7 @@ int prepareProcess(core::Engine& e, const TempDir& dir) {
     core::HostState& h = e.host;
     e.platform.clock.virtualMode = true;
     e.platform.answers = h.options.answers;
+    e.platform.inputFile = h.options.inputFile;
     if (platform::openBackend(e.platform, "headless") < 0) return -1;
     h.modulePath.clear();                   // a restart asked by EXIT is recorded, never started
     h.gameFolder = dir.path + "/";
@@ -114,6 +115,10 @@ bool ScriptRun::run(const std::vector<ScriptSource>& sources, const ScriptRunOpt
     h.options.frameLimit = options.frameLimit;
     h.options.answers = options.answers;
     h.options.audioOut = options.audioOut;
+    if (!options.input.empty()) {
+        dir.write("input.txt", options.input);
+        h.options.inputFile = dir.file("input.txt");
+    }
     engine->platform.clock.virtualNow = options.clockStart;
     engine->eval.formsEnabled = options.argumentForms;
     {

@@ -35,6 +35,7 @@ struct ScriptRunOptions {
     uint32_t clockStart = 0;                // the virtual millisecond clock at start-up
     bool argumentForms = true;              // off: every argument through the evaluator (to compare the two)
     std::string audioOut;                   // the program's --audio-out (an absolute path), empty: none
+    std::string input;                      // scripted events (the program's --input), written to input.txt
 };
 
 inline ScriptRunOptions withFrames(int64_t frameLimit) {

@@ -93,6 +93,10 @@ TEST(ExpressionCode, EachConstructGivesItsPostfixBytes) {
         {"i = $localTime[4]", cat({V(0), B(4), op(')')}), EXPR_INT},
         {"i = $keyCounter3", H(150), EXPR_INT},
         {"i = $276", H(276), EXPR_INT},
+        {"i = $joystickCount", H(547), EXPR_INT},
+        {"i = $joystickConnected[15]", cat({V(546), B(15), op(')')}), EXPR_INT},
+        {"i = $joystickCounter2[37]", cat({V(278), B(37), op(')')}), EXPR_INT},
+        {"i = $joystickPresses4[0]", cat({V(414), B(0), op(')')}), EXPR_INT},
         {"i = $indirectInt[`a[1, 2], 1]",
          cat({V(50), V(A_VAR, '`'), B(1), op(','), B(2), op(')'), op(','), B(1), op(')')}), EXPR_INT},
         {"s = $paramStr[1] + \" \" + $paramInt[1]",
@@ -124,6 +128,7 @@ TEST(ExpressionCode, AssignmentTargetsAndOperators) {
         {"a[2, 3] = 1", cat({V(A_VAR), B(2), op(','), B(3), op(')')}), 0},
         {"a[] = 1", whole(A_VAR), 0},
         {"$fileListCount = 0", H(15), 0},
+        {"$joystickCounter0[1] = 0", cat({V(276), B(1), op(')')}), 0},
         {"$paramInt[2] += 1", cat({V(53), B(2), op(')')}), 1},
     };
     for (const TargetCase& tc : cases) {

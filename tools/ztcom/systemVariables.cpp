@@ -93,6 +93,8 @@ constexpr SystemVariable NAMED[] = {
     {144, "keyRaw", I, true, 1},
     {145, "lastKeyDown", I, true, 0},
     {146, "lastMouseButton", I, true, 0},
+    {546, "joystickConnected", I, false, 1},   // [j] 1 when joystick j answered this frame
+    {547, "joystickCount", I, false, 0},
 };
 
 // Numbered families: name + decimal k = number first + k.
@@ -101,15 +103,15 @@ struct Family {
     uint16_t first;
     uint16_t count;
     bool writable;
+    uint8_t maxIndexes;
 };
 constexpr Family FAMILIES[] = {
-    {"keyCounter", 147, 129, true},         // 147..275: counter of key-map slot k
-    {"keyPresses", 281, 129, true},         // 281..409: second key table
-    {"keyMap", 415, 131, false},            // 415..545: the key map byte itself
+    {"keyCounter", 147, 129, true, 0},      // 147..275: counter of key-map slot k
+    {"keyPresses", 281, 129, true, 0},      // 281..409: press count of key-map slot k (409 write only)
+    {"keyMap", 415, 131, false, 0},         // 415..545: the key map byte itself
+    {"joystickCounter", 276, 5, true, 1},   // 276..280: group g [36 m + k]: counter of key k of joystick g + 5 m
+    {"joystickPresses", 410, 5, true, 1},   // 410..414: the same for the press counts
 };
-
-// Numbers scripts may assign although no name says so (joystick state groups).
-bool writableNumber(int n) { return (n >= 276 && n <= 280) || (n >= 410 && n <= 414); }
 
 bool parseDecimal(std::string_view s, int& out) {
     if (s.empty() || s.size() > 3 || (s.size() > 1 && s[0] == '0')) return false;
@@ -135,7 +137,7 @@ bool findSystemVariable(std::string_view name, SystemVariable& out) {
     for (const Family& f : FAMILIES) {
         size_t n = std::strlen(f.prefix);
         if (name.size() > n && name.substr(0, n) == f.prefix && parseDecimal(name.substr(n), k) && k < f.count) {
-            out = {static_cast<uint16_t>(f.first + k), f.prefix, VAR_INT, f.writable, 0};
+            out = {static_cast<uint16_t>(f.first + k), f.prefix, VAR_INT, f.writable, f.maxIndexes};
             return true;
         }
     }
@@ -149,7 +151,7 @@ bool findSystemVariable(std::string_view name, SystemVariable& out) {
         bool familyWritable = false;
         for (const Family& f : FAMILIES)
             if (k >= f.first && k < f.first + f.count) familyWritable = f.writable;
-        out = {static_cast<uint16_t>(k), "", VAR_INT, familyWritable || writableNumber(k), MAX_DIMENSIONS};
+        out = {static_cast<uint16_t>(k), "", VAR_INT, familyWritable, MAX_DIMENSIONS};
         return true;
     }
     return false;

@@ -1,0 +1,163 @@
+// Keys typed and clicks sent to a real window (xdotool on the test display) reach the script: the
+// debug log shows the click in game coordinates and the key with its counter. The run is recorded
+// with --record, and the recording replayed headless on the virtual clock gives the same debug
+// log. Needs the sdl backend's input events and recording.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/displayTestSupport.h"
+#include "support/testSupport.h"
+#include "tools/ztcom/ztcom.h"
+
+extern char** environ;
+
+namespace {
+
+// Starts a program with DISPLAY and XDG_RUNTIME_DIR set and stdout and stderr in files of `logs`.
+pid_t startProgram(std::vector<std::string> args, const testsupport::TempDir& logs, const std::string& name,
+                   const std::string& runtime, const std::string& display) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logs.file(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, logs.file(name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        std::string_view v(*e);
+        if (!v.starts_with("XDG_RUNTIME_DIR=") && !v.starts_with("DISPLAY=")) env.emplace_back(v);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    env.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits until the file holds `text` (bounded: 15 s, so that a broken run fails within the test's
+// time limit); false when the process ended first or the bound passed.
+bool waitForText(const std::string& path, const std::string& text, pid_t pid, bool& ended, int& status) {
+    for (int i = 0; i < 1500; i++) {
+        if (testsupport::readFile(path).find(text) != std::string::npos) return true;
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        if (ended) return testsupport::readFile(path).find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Runs xdotool with these commands against the game's window and waits for it.
+int xdotool(const std::vector<std::string>& commands, const testsupport::TempDir& logs, const std::string& runtime,
+            const std::string& display) {
+    std::vector<std::string> args = {"xdotool", "search", "--sync", "--name", "^InputWindowTest$"};
+    args.insert(args.end(), commands.begin(), commands.end());
+    pid_t pid = startProgram(args, logs, "xdotool", runtime, display);
+    if (pid < 0) return -1;
+    int status = -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The lines of the game's own log (the header block left out).
+std::string gameLines(const std::string& log) {
+    std::string out, line;
+    for (char c : log) {
+        if (c == '\r') continue;
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.rfind("click ", 0) == 0 || line.rfind("key ", 0) == 0 || line.rfind("ready", 0) == 0) out += line + "\n";
+        line.clear();
+    }
+    return out;
+}
+
+TEST(InputWindow, KeysAndClicksReachTheScriptAndTheRecordingReplays) {
+    const std::string display = displaytest::testDisplay();
+    ASSERT_FALSE(display.empty()) << "no X display for this test";
+    testsupport::TempDir src, game, runtime, logs;
+    src.write("project.ini", "title = InputWindowTest\nwidth = 320\nheight = 240\ngameId = INPUT-WINDOW-TEST\n");
+    src.write("main.zs",
+              "SYSTEM_START:\n"
+              "    SYSTEM_CALL function=52 s1=\"ready\"\n"
+              "    loop\n"
+              "        if $keyCounter1 == 1\n"
+              "            SYSTEM_CALL function=52 s1=\"click \" + str($mouseX) + \",\" + str($mouseY) + \" frame \" + "
+              "str($frameCounter)\n"
+              "        endif\n"
+              "        if $lastKeyDown != 0\n"
+              "            SYSTEM_CALL function=52 s1=\"key \" + str($lastKeyDown) + \" counter \" + str($keyCounter38) + "
+              "\" frame \" + str($frameCounter)\n"
+              "            if $lastKeyDown == 27\n"
+              "                EXIT\n"
+              "            endif\n"
+              "            $lastKeyDown = 0\n"
+              "        endif\n"
+              "        WAIT frames=1\n"
+              "    endloop\n");
+    std::string errors;
+    ASSERT_EQ(ztcom::compileProject(src.path, game.path, ztcom::Options(), errors), 0) << errors;
+    const std::string log = game.file("debuglog.txt");
+    const std::string recording = logs.file("rec.txt");
+    pid_t pid = startProgram({ZETHRA_BINARY, "--game", game.path, "--frames", "1000000", "--record", recording}, logs,
+                             "zethra", runtime.path, display);
+    ASSERT_GT(pid, 0);
+    bool ended = false;
+    int status = -1;
+    const bool ready = waitForText(log, "ready", pid, ended, status);
+    bool clicked = false, typed = false;
+    if (ready) {
+        // a click at client (50, 40): the window shows the image 1:1, so the game point is the same
+        EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "mousemove", "--window", "%1", "50", "40", "click", "1"}, logs,
+                          runtime.path, display),
+                  0);
+        clicked = waitForText(log, "click ", pid, ended, status);
+        EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "key", "a"}, logs, runtime.path, display), 0);
+        typed = waitForText(log, "key 65", pid, ended, status);
+        EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "key", "Escape"}, logs, runtime.path, display), 0);
+        waitForText(log, "key 27", pid, ended, status);
+    }
+    if (!ended) {
+        for (int i = 0; i < 1500 && waitpid(pid, &status, WNOHANG) != pid; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (kill(pid, 0) == 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+    }
+    const std::string err = testsupport::readFile(logs.file("zethra.err"));
+    ASSERT_TRUE(ready) << err;
+    EXPECT_TRUE(clicked) << testsupport::readFile(log) << err;
+    EXPECT_TRUE(typed) << testsupport::readFile(log) << err;
+    const std::string seen = gameLines(testsupport::readFile(log));
+    EXPECT_NE(seen.find("click 50,40 frame "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("key 65 counter 1 frame "), std::string::npos) << seen;   // seen in the frame it went down
+
+    // the recording replays headless to the same log
+    const std::string rec = testsupport::readFile(recording);
+    EXPECT_NE(rec.find(" seed "), std::string::npos) << rec;
+    EXPECT_NE(rec.find(" clock "), std::string::npos) << rec;
+    const int replay = testsupport::runProgramAndWait(
+        {ZETHRA_BINARY, "--headless", "--virtual-clock", "--game", game.path, "--frames", "1000000", "--input", recording},
+        runtime.path, logs.file("replay.err"));
+    EXPECT_EQ(replay, 0) << testsupport::readFile(logs.file("replay.err"));
+    EXPECT_EQ(gameLines(testsupport::readFile(log)), seen);
+}
+
+}  // namespace
