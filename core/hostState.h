@@ -187,6 +187,7 @@ struct HostState {
     uint32_t frameTime = 0;                 // ms, time stamp of the current frame
     uint8_t skipRenderNextFrame = 0;
     uint64_t frameCounter = 0;
+    uint32_t recordClockBase = 0;           // --record: the clock when the run started; clock lines count from it
     uint64_t schedulerPassCounter = 0;
     bool firstFrameShown = false;
     bool quitPosted = false;                // the main loop ends after this pass

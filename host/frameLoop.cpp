@@ -149,8 +149,10 @@ int frameStep() {
     HostState& h = e.host;
     h.frameCounter++;
     e.platform.frameNumber = h.frameCounter;
-    // the clock this step starts with, so that a replay's clock reading sets it for the same step
-    if (e.platform.recordFile) platform::recordLine(e.platform, "clock " + std::to_string(platform::nowMs(e.platform.clock)));
+    // the clock this step starts with (counted from the start of the run, as a virtual clock is), so
+    // that a replay's clock reading sets it for the same step
+    if (e.platform.recordFile)
+        platform::recordLine(e.platform, "clock " + std::to_string(platform::nowMs(e.platform.clock) - h.recordClockBase));
     if (h.frameFrozen) return 0;
     if (h.stopRequested) return 1;
 

@@ -158,6 +158,7 @@ int startEngine() {
     {
         // a replayed run takes the recorded seed; a recorded run writes the one it used
         uint32_t seed = platform::nowMs(e.platform.clock);
+        h.recordClockBase = seed;
         uint32_t scripted = 0;
         if (platform::scriptedSeed(e.platform, scripted)) seed = scripted;
         script::initRuntimeState(seed);

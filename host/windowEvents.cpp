@@ -21,9 +21,11 @@ void onWheel(void*, int index, int delta) { input::onWheel(index, delta); }
 void onFilesDropped(void*, int, const std::vector<std::string>& paths) { input::onFilesDropped(paths); }
 void onCaptionDoubleClick(void*, int index) { input::onCaptionDoubleClick(index); }
 // replay: the clock this frame had when it was recorded
+// A replay's recorded clock: the virtual clock moves forward to it, never back (what was measured
+// against the clock, such as the sound mixed so far, stays in the past).
 void onClockReading(void*, uint32_t ms) {
-    Engine& e = engine();
-    if (e.platform.clock.virtualMode) e.platform.clock.virtualNow = ms;
+    platform::Clock& clock = engine().platform.clock;
+    if (clock.virtualMode && static_cast<int32_t>(ms - clock.virtualNow) > 0) clock.virtualNow = ms;
 }
 
 // The close command of a window menu, by the window's close mode.

@@ -51,8 +51,9 @@ pid_t startProgram(std::vector<std::string> args, const testsupport::TempDir& lo
 
 // Waits until the file holds `text` (bounded: 15 s, so that a broken run fails within the test's
 // time limit); false when the process ended first or the bound passed.
-bool waitForText(const std::string& path, const std::string& text, pid_t pid, bool& ended, int& status) {
-    for (int i = 0; i < 1500; i++) {
+bool waitForText(const std::string& path, const std::string& text, pid_t pid, bool& ended, int& status,
+                 int bound = 1500) {
+    for (int i = 0; i < bound; i++) {
         if (testsupport::readFile(path).find(text) != std::string::npos) return true;
         if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
         if (ended) return testsupport::readFile(path).find(text) != std::string::npos;
@@ -124,12 +125,18 @@ TEST(InputWindow, KeysAndClicksReachTheScriptAndTheRecordingReplays) {
     bool clicked = false, typed = false;
     if (ready) {
         // a click at client (50, 40): the window shows the image 1:1, so the game point is the same
-        EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "mousemove", "--window", "%1", "50", "40", "click", "1"}, logs,
-                          runtime.path, display),
-                  0);
-        clicked = waitForText(log, "click ", pid, ended, status);
-        EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "key", "a"}, logs, runtime.path, display), 0);
+        // the window may not be active yet when the game is ready (a click then starts nothing): a
+        // few tries, each waiting for the click to show in the log
+        for (int attempt = 0; attempt < 5 && !clicked && !ended; attempt++) {
+            EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "mousemove", "--window", "%1", "50", "40", "click", "1"},
+                              logs, runtime.path, display),
+                      0);
+            clicked = waitForText(log, "click ", pid, ended, status, 300);
+        }
+        // held until the game has seen it (a press and release within one frame reads as up)
+        EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "keydown", "a"}, logs, runtime.path, display), 0);
         typed = waitForText(log, "key 65", pid, ended, status);
+        EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "keyup", "a"}, logs, runtime.path, display), 0);
         EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "key", "Escape"}, logs, runtime.path, display), 0);
         waitForText(log, "key 27", pid, ended, status);
     }

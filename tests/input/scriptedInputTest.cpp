@@ -63,7 +63,7 @@ TEST(ScriptedInput, AnEventOfFrameNIsSeenAtFrameN) {
                             "        if $keyCounter38 == 1\n"
                             "            SYSTEM_CALL function=52 s1=\"A down \" + str($frameCounter)\n"
                             "        endif\n"
-                            "        if $keyCounter38 == -1\n"
+                            "        if $keyCounter38 == -1 and $keyPresses38 > 0\n"   // an untouched key reads -1 too
                             "            SYSTEM_CALL function=52 s1=\"A up \" + str($frameCounter)\n"
                             "        endif\n"
                             "        if $frameCounter >= 12\n"
@@ -266,6 +266,36 @@ TEST(ScriptedInput, CursorShapesAndAnImageCursor) {
     EXPECT_EQ(c.hotX, 3);
     EXPECT_EQ(c.hotY, 4);
     EXPECT_EQ(run.stderrText.find("CURSOR"), std::string::npos) << run.stderrText;
+}
+
+}  // namespace
+
+namespace {
+
+// A replay's clock lines move the virtual clock forward to the recorded reading and never back: a
+// reading below the clock (the frame's pacing sleep went past it) leaves the clock where it is.
+TEST(ScriptedInput, RecordedClockReadingsMoveTheClockOnlyForward) {
+    ScriptRun run;
+    ASSERT_TRUE(run.run("SYSTEM_START:\n"
+                        "    loop\n"
+                        "        if $frameCounter >= 2 and $frameCounter <= 4\n"
+                        "            SYSTEM_CALL function=52 s1=\"clock \" + str($frameCounter) + \" \" + str($timer[0])\n"
+                        "        endif\n"
+                        "        if $frameCounter >= 4\n"
+                        "            EXIT\n"
+                        "        endif\n"
+                        "        WAIT frames=1\n"
+                        "    endloop\n",
+                        withInput("2 clock 50000\n3 clock 40\n4 clock 50100\n")))
+        << run.report();
+    const std::vector<std::string> lines = linesOf(run.debugLog, "clock ");
+    ASSERT_EQ(lines.size(), 3u) << run.report();
+    EXPECT_EQ(lines[0], "clock 2 50000");
+    // frame 3: the reading 40 lies in the past; the clock stays at or after frame 2's
+    const long third = std::stol(lines[1].substr(8));
+    EXPECT_GE(third, 50000);
+    EXPECT_LT(third, 50100);
+    EXPECT_EQ(lines[2], "clock 4 50100");
 }
 
 }  // namespace
