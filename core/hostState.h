@@ -101,12 +101,15 @@ struct DisplayState {
 };
 
 // What the command line asked for.
+constexpr uint64_t DUMP_AT_END = UINT64_MAX;   // --dump-frame end=FILE.png
+
 struct StartOptions {
     std::string gameFolder;                 // --game DIR (empty: beside the executable, else the current folder)
     bool headless = false;                  // --headless
     bool virtualClock = false;              // --virtual-clock
     int64_t frameLimit = -1;                // --frames N, -1 = no limit
     std::vector<std::pair<uint64_t, std::string>> frameDumps;  // --dump-frame N=FILE.png; a written one leaves
+                                            // (N = DUMP_AT_END: end=FILE.png, the last frame of the run)
     std::string inputFile;                  // --input FILE
     std::string recordFile;                 // --record FILE: the delivered events, the seed and the clock by frame
     std::string audioOut;                   // --audio-out FILE.wav

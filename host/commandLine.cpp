@@ -1,6 +1,7 @@
 // The command line of zethra: the Linux options and the game's own arguments.
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -25,7 +26,7 @@ bool parseCount(const char* text, int64_t& out) {
 
 const char* const USAGE =
     "usage: zethra [--game DIR] [--headless] [--virtual-clock] [--frames N]\n"
-    "              [--dump-frame N=FILE.png]... [--input FILE] [--record FILE]\n"
+    "              [--dump-frame N=FILE.png|end=FILE.png]... [--input FILE] [--record FILE]\n"
     "              [--audio-out FILE.wav] [--answer TEXT]... [/info | /ztcfg | /p HANDLE | /a | /c | /s]\n";
 
 int parseCommandLine(int argc, char** argv, StartOptions& out, std::string& error) {
@@ -60,11 +61,12 @@ int parseCommandLine(int argc, char** argv, StartOptions& out, std::string& erro
             if (!v) return -1;
             const char* eq = std::strchr(v, '=');
             int64_t frame = 0;
-            if (!eq || !parseCount(std::string(v, eq).c_str(), frame) || !eq[1]) {
-                error = std::string("--dump-frame needs N=FILE.png, not \"") + v + "\"";
+            const bool atEnd = eq && std::string_view(v, static_cast<size_t>(eq - v)) == "end";
+            if (!eq || (!atEnd && !parseCount(std::string(v, eq).c_str(), frame)) || !eq[1]) {
+                error = std::string("--dump-frame needs N=FILE.png or end=FILE.png, not \"") + v + "\"";
                 return -1;
             }
-            out.frameDumps.emplace_back(static_cast<uint64_t>(frame), std::string(eq + 1));
+            out.frameDumps.emplace_back(atEnd ? core::DUMP_AT_END : static_cast<uint64_t>(frame), std::string(eq + 1));
         } else if (!std::strcmp(a, "--input")) {
             const char* v = value(a);
             if (!v) return -1;

@@ -12,11 +12,11 @@ namespace {
 
 // Headless frame dumps asked for this frame; a written dump leaves the list, so that the ones
 // still there at the end were never reached.
-void dumpRequestedFrames(Engine& e) {
+void dumpRequestedFrames(Engine& e, bool atEnd) {
     auto& dumps = e.host.options.frameDumps;
     for (size_t i = 0; i < dumps.size();) {
         const auto& [frame, path] = dumps[i];
-        if (frame != e.host.frameCounter) {
+        if (frame != (atEnd ? core::DUMP_AT_END : e.host.frameCounter)) {
             i++;
             continue;
         }
@@ -186,7 +186,7 @@ int frameStep() {
     if (render) h.presentPending = true;
     // threaded: the main thread shows and presents in its turn, right after this step
     if (!h.threadedFrameLoop && runWindowWork(e) != 0) return 1;
-    dumpRequestedFrames(e);   // what window 0 holds after this frame, drawn now or before
+    dumpRequestedFrames(e, false);   // what window 0 holds after this frame, drawn now or before
     gfx::resetFrameDirtyState();
 
     if (h.options.frameLimit >= 0 && h.frameCounter >= static_cast<uint64_t>(h.options.frameLimit)) return 1;
@@ -241,6 +241,7 @@ int runMainLoop() {
         }
     }
     h.running = false;
+    dumpRequestedFrames(e, true);   // what window 0 showed last
     return h.exitCode;
 }
 

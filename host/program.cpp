@@ -180,7 +180,9 @@ int shutdownEngine() {
     }
     // 4. frame dumps asked for frames the run never finished
     for (const auto& [frame, path] : h.options.frameDumps)
-        platform::writeStderr("zethra: the run ended before frame " + std::to_string(frame) + " was drawn; " +
+        platform::writeStderr("zethra: the run ended before " +
+                              (frame == core::DUMP_AT_END ? std::string("its main loop") : "frame " + std::to_string(frame)) +
+                              " was drawn; " +
                               path + " was not written\n");
     h.options.frameDumps.clear();
     platform::closeRecording(e.platform);

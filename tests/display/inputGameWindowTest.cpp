@@ -96,9 +96,11 @@ TEST(InputWindow, KeysAndClicksReachTheScriptAndTheRecordingReplays) {
     src.write("project.ini", "title = InputWindowTest\nwidth = 320\nheight = 240\ngameId = INPUT-WINDOW-TEST\n");
     src.write("main.zs",
               "SYSTEM_START:\n"
+              "    CG_LAYER name=\"dot/\" width=8 height=8 priority=1\n"
               "    SYSTEM_CALL function=52 s1=\"ready\"\n"
               "    loop\n"
               "        if $keyCounter1 == 1\n"
+              "            CG_LAYER name=\"dot/\" x=$mouseX y=$mouseY\n"
               "            SYSTEM_CALL function=52 s1=\"click \" + str($mouseX) + \",\" + str($mouseY) + \" frame \" + "
               "str($frameCounter)\n"
               "        endif\n"
@@ -116,8 +118,9 @@ TEST(InputWindow, KeysAndClicksReachTheScriptAndTheRecordingReplays) {
     ASSERT_EQ(ztcom::compileProject(src.path, game.path, ztcom::Options(), errors), 0) << errors;
     const std::string log = game.file("debuglog.txt");
     const std::string recording = logs.file("rec.txt");
-    pid_t pid = startProgram({ZETHRA_BINARY, "--game", game.path, "--frames", "1000000", "--record", recording}, logs,
-                             "zethra", runtime.path, display);
+    pid_t pid = startProgram({ZETHRA_BINARY, "--game", game.path, "--frames", "1000000", "--record", recording,
+                              "--dump-frame", "end=" + logs.file("window.png")},
+                             logs, "zethra", runtime.path, display);
     ASSERT_GT(pid, 0);
     bool ended = false;
     int status = -1;
@@ -161,10 +164,15 @@ TEST(InputWindow, KeysAndClicksReachTheScriptAndTheRecordingReplays) {
     EXPECT_NE(rec.find(" seed "), std::string::npos) << rec;
     EXPECT_NE(rec.find(" clock "), std::string::npos) << rec;
     const int replay = testsupport::runProgramAndWait(
-        {ZETHRA_BINARY, "--headless", "--virtual-clock", "--game", game.path, "--frames", "1000000", "--input", recording},
+        {ZETHRA_BINARY, "--headless", "--virtual-clock", "--game", game.path, "--frames", "1000000", "--input", recording,
+         "--dump-frame", "end=" + logs.file("replay.png")},
         runtime.path, logs.file("replay.err"));
     EXPECT_EQ(replay, 0) << testsupport::readFile(logs.file("replay.err"));
     EXPECT_EQ(gameLines(testsupport::readFile(log)), seen);
+    // the same last frame, byte for byte (the dot where the click was)
+    const std::string windowFrame = testsupport::readFile(logs.file("window.png"));
+    EXPECT_FALSE(windowFrame.empty());
+    EXPECT_EQ(testsupport::readFile(logs.file("replay.png")), windowFrame);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(CommandLine, Options) {
     core::StartOptions o;
     std::string error;
     ASSERT_EQ(parse({"--game", "g", "--headless", "--virtual-clock", "--frames", "120", "--dump-frame", "60=a.png",
-                     "--dump-frame", "0=b.png", "--input", "in.txt", "--record", "rec.txt", "--answer", "yes", "--answer", "no", "/info"},
+                     "--dump-frame", "0=b.png", "--dump-frame", "end=c.png", "--input", "in.txt", "--record", "rec.txt", "--answer", "yes", "--answer", "no", "/info"},
                     o, error),
               0)
         << error;
@@ -27,20 +27,23 @@ TEST(CommandLine, Options) {
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.virtualClock);
     EXPECT_EQ(o.frameLimit, 120);
-    ASSERT_EQ(o.frameDumps.size(), 2u);
+    ASSERT_EQ(o.frameDumps.size(), 3u);
     EXPECT_EQ(o.frameDumps[0].first, 60u);
     EXPECT_EQ(o.frameDumps[0].second, "a.png");
+    EXPECT_EQ(o.frameDumps[2].first, core::DUMP_AT_END);
+    EXPECT_EQ(o.frameDumps[2].second, "c.png");
     EXPECT_EQ(o.inputFile, "in.txt");
     EXPECT_EQ(o.recordFile, "rec.txt");
     EXPECT_EQ(o.answers, (std::vector<std::string>{"yes", "no"}));
     EXPECT_EQ(o.gameArgs, (std::vector<std::string>{"/info"}));
-    EXPECT_EQ(o.originalArgs.size(), 19u);
+    EXPECT_EQ(o.originalArgs.size(), 21u);
 }
 
 TEST(CommandLine, Errors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--game"}, {"--frames", "x"}, {"--frames", "-1"}, {"--frames", "99999999999999999999"},
-        {"--dump-frame", "5"}, {"--dump-frame", "=a.png"}, {"--dump-frame", "5="}, {"--bogus"}, {"--record"},
+        {"--dump-frame", "5"}, {"--dump-frame", "=a.png"}, {"--dump-frame", "5="}, {"--dump-frame", "ends=a.png"},
+        {"--dump-frame", "end="}, {"--bogus"}, {"--record"},
     };
     for (const auto& args : bad) {
         core::StartOptions o;
