@@ -4,9 +4,7 @@
 // log. Needs the sdl backend's input events and recording.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,34 +17,14 @@
 #include "support/testSupport.h"
 #include "tools/ztcom/ztcom.h"
 
-extern char** environ;
 
 namespace {
 
-// Starts a program with DISPLAY and XDG_RUNTIME_DIR set and stdout and stderr in files of `logs`.
+// Starts a program on the test display with stdout and stderr in files of `logs`.
 pid_t startProgram(std::vector<std::string> args, const testsupport::TempDir& logs, const std::string& name,
                    const std::string& runtime, const std::string& display) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logs.file(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, logs.file(name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++) {
-        std::string_view v(*e);
-        if (!v.starts_with("XDG_RUNTIME_DIR=") && !v.starts_with("DISPLAY=")) env.emplace_back(v);
-    }
-    env.push_back("XDG_RUNTIME_DIR=" + runtime);
-    env.push_back("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return displaytest::startOnDisplay(std::move(args), logs.file(name + ".out"), logs.file(name + ".err"), runtime,
+                                       display);
 }
 
 // Waits until the file holds `text` (bounded: 15 s, so that a broken run fails within the test's
@@ -125,7 +103,7 @@ TEST(InputWindow, KeysAndClicksReachTheScriptAndTheRecordingReplays) {
     bool ended = false;
     int status = -1;
     const bool ready = waitForText(log, "ready", pid, ended, status);
-    bool clicked = false, typed = false;
+    bool clicked = false, typed = false, escaped = false;
     if (ready) {
         // a click at client (50, 40): the window shows the image 1:1, so the game point is the same
         // the window may not be active yet when the game is ready (a click then starts nothing): a
@@ -140,8 +118,10 @@ TEST(InputWindow, KeysAndClicksReachTheScriptAndTheRecordingReplays) {
         EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "keydown", "a"}, logs, runtime.path, display), 0);
         typed = waitForText(log, "key 65", pid, ended, status);
         EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "keyup", "a"}, logs, runtime.path, display), 0);
-        EXPECT_EQ(xdotool({"windowfocus", "--sync", "%1", "key", "Escape"}, logs, runtime.path, display), 0);
-        waitForText(log, "key 27", pid, ended, status);
+        // the game ends on Escape and its window goes while xdotool may still be talking to it, so
+        // xdotool's own status says nothing here: the log and the game's exit status do
+        xdotool({"windowfocus", "--sync", "%1", "key", "Escape"}, logs, runtime.path, display);
+        escaped = waitForText(log, "key 27", pid, ended, status);
     }
     if (!ended) {
         for (int i = 0; i < 1500 && waitpid(pid, &status, WNOHANG) != pid; i++)
@@ -155,6 +135,8 @@ TEST(InputWindow, KeysAndClicksReachTheScriptAndTheRecordingReplays) {
     ASSERT_TRUE(ready) << err;
     EXPECT_TRUE(clicked) << testsupport::readFile(log) << err;
     EXPECT_TRUE(typed) << testsupport::readFile(log) << err;
+    EXPECT_TRUE(escaped) << testsupport::readFile(log) << err;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game did not end by itself on Escape\n" << err;
     const std::string seen = gameLines(testsupport::readFile(log));
     EXPECT_NE(seen.find("click 50,40 frame "), std::string::npos) << seen;
     EXPECT_NE(seen.find("key 65 counter 1 frame "), std::string::npos) << seen;   // seen in the frame it went down

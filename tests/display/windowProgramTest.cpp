@@ -4,9 +4,7 @@
 // display library turns into a quit event) must end the run long before its frame limit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +16,6 @@
 #include "support/gameFiles.h"
 #include "support/testSupport.h"
 
-extern char** environ;
 
 namespace {
 
@@ -31,34 +28,11 @@ struct Child {
 
 // Starts zethra on the test display with stdout and stderr in files of `logs`.
 Child startOnDisplay(const testsupport::TempDir& logs, const std::string& runtime, const std::string& display,
-                   std::vector<std::string> args) {
+                     std::vector<std::string> args) {
+    args.insert(args.begin(), ZETHRA_BINARY);
     Child r;
     r.errPath = logs.file("run.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logs.file("run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, r.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), ZETHRA_BINARY);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++) {
-        std::string_view v(*e);
-        if (!v.starts_with("XDG_RUNTIME_DIR=") && !v.starts_with("DISPLAY=") && !v.starts_with("ASAN_OPTIONS="))
-            env.emplace_back(v);
-    }
-    env.push_back("XDG_RUNTIME_DIR=" + runtime);
-    env.push_back("DISPLAY=" + display);
-    // the display libraries keep a few blocks for good; the leak check of the sanitizer build
-    // stays off for this child only
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    if (posix_spawn(&r.pid, ZETHRA_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) r.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    r.pid = displaytest::startOnDisplay(std::move(args), logs.file("run.out"), r.errPath, runtime, display);
     return r;
 }
 
