@@ -191,6 +191,8 @@ struct HostState {
     uint8_t skipRenderNextFrame = 0;
     uint64_t frameCounter = 0;
     uint32_t recordClockBase = 0;           // --record: the clock when the run started; clock lines count from it
+    bool replayedPacing = false;            // a replay gives each frame's clock: its skip decisions are taken
+    bool replayedSkip = false;              // from the recording, this one set for the current frame
     uint64_t schedulerPassCounter = 0;
     bool firstFrameShown = false;
     bool quitPosted = false;                // the main loop ends after this pass

@@ -180,7 +180,11 @@ int frameStep() {
         if (h.windows[0].showAtStart) h.showPending = true;
     }
 
-    h.skipRenderNextFrame = static_cast<uint8_t>(paceFrame());
+    int skip = paceFrame();
+    if (h.replayedPacing) skip = h.replayedSkip ? 1 : 0;
+    h.replayedSkip = false;
+    if (skip && e.platform.recordFile) platform::recordLine(e.platform, "skip");
+    h.skipRenderNextFrame = static_cast<uint8_t>(skip);
     sound::pollSound(e);   // driven sound ticks up to the clock; a sound-thread error ends the run
 
     if (render) h.presentPending = true;

@@ -24,9 +24,14 @@ void onCaptionDoubleClick(void*, int index) { input::onCaptionDoubleClick(index)
 // A replay's recorded clock: the virtual clock moves forward to it, never back (what was measured
 // against the clock, such as the sound mixed so far, stays in the past).
 void onClockReading(void*, uint32_t ms) {
-    platform::Clock& clock = engine().platform.clock;
+    Engine& e = engine();
+    platform::Clock& clock = e.platform.clock;
     if (clock.virtualMode && static_cast<int32_t>(ms - clock.virtualNow) > 0) clock.virtualNow = ms;
+    e.host.replayedPacing = true;
 }
+// replay: the recorded frame skipped drawing the next one (the work's lateness is not in the clock
+// readings, so the decision itself is replayed)
+void onFrameSkipped(void*) { engine().host.replayedSkip = true; }
 
 // The close command of a window menu, by the window's close mode.
 void handleCloseCommand(int index) {
@@ -157,6 +162,7 @@ int pumpWindowEvents() {
     sink.filesDropped = onFilesDropped;
     sink.captionDoubleClick = onCaptionDoubleClick;
     sink.clockReading = onClockReading;
+    sink.frameSkipped = onFrameSkipped;
     // events are keyed by the step that runs next: an event of frame N is seen by step N
     e.platform.frameNumber = h.frameCounter + 1;
     if (platform::pumpEvents(e.platform, sink) != 0) h.quitPosted = true;

@@ -77,7 +77,7 @@ void recordInputEvent(Context& ctx, const InputEvent& event) {
 
 int deliverInputEvent(Context& ctx, const InputEvent& e, const EventSink& sink) {
     InputState& in = inputOf(ctx);
-    if (e.kind != InputKind::CLOCK && e.kind != InputKind::SEED) recordInputEvent(ctx, e);
+    if (e.kind != InputKind::CLOCK && e.kind != InputKind::SEED && e.kind != InputKind::SKIP) recordInputEvent(ctx, e);
     int w = e.windowIndex;
     auto command = [&](SystemCommand c) {
         if (sink.systemCommand) sink.systemCommand(sink.user, w, c);
@@ -142,6 +142,9 @@ int deliverInputEvent(Context& ctx, const InputEvent& e, const EventSink& sink) 
     }
     case InputKind::CLOCK:
         if (sink.clockReading) sink.clockReading(sink.user, static_cast<uint32_t>(e.args[0]));
+        break;
+    case InputKind::SKIP:
+        if (sink.frameSkipped) sink.frameSkipped(sink.user);
         break;
     case InputKind::SEED:
         in.seedGiven = true;

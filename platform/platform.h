@@ -186,6 +186,8 @@ struct EventSink {
                                                                  // path ends in '/'
     void (*captionDoubleClick)(void* user, int windowIndex) = nullptr;   // where the backend can see one
     void (*clockReading)(void* user, uint32_t ms) = nullptr;     // replay: the recorded clock of this frame
+    void (*frameSkipped)(void* user) = nullptr;                  // replay: this frame's pacing skipped the
+                                                                 // drawing of the next one
 };
 
 struct ScreenInfo {

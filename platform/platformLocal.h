@@ -83,7 +83,7 @@ int printedErrorDialog(Context& ctx, const std::string& title, const std::string
 // turns it into a BUTTON_DOWN and a BUTTON_UP one frame later).
 enum class InputKind : uint8_t {
     ACTIVATE, DEACTIVATE, CLOSE, MINIMIZE, MAXIMIZE, RESTORE, QUIT, RESIZE,   // window events
-    KEY_DOWN, KEY_UP, BUTTON_DOWN, BUTTON_UP, MOVE, WHEEL, DROP_FILE, DROP, JOYSTICK, CLOCK, SEED, CLICK
+    KEY_DOWN, KEY_UP, BUTTON_DOWN, BUTTON_UP, MOVE, WHEEL, DROP_FILE, DROP, JOYSTICK, CLOCK, SEED, SKIP, CLICK
 };
 constexpr int MAX_INPUT_ARGS = 4;           // numbers an event may carry
 constexpr size_t MAX_INPUT_FILE_SIZE = 64u << 20;   // bytes of an input script
@@ -126,8 +126,8 @@ struct InputState {
     uint32_t seed = 0;
 };
 
-// Applies one event to the input state, writes it to the recording (all but CLOCK and SEED, which
-// the host writes itself) and calls the sink's hook. A window event only is recorded and reported:
+// Applies one event to the input state, writes it to the recording (all but CLOCK, SEED and SKIP,
+// which the host writes itself) and calls the sink's hook. A window event only is recorded and reported:
 // the backend changed its windows before. Returns 1 for QUIT (the session ended), else 0.
 int deliverInputEvent(Context& ctx, const InputEvent& event, const EventSink& sink);
 void recordInputEvent(Context& ctx, const InputEvent& event);   // "FRAME " + formatInputEvent

@@ -52,6 +52,7 @@ constexpr EventShape EVENT_SHAPES[] = {
     {InputKind::JOYSTICK, "joystick", 4, {JOYSTICK_NUMBER, AXIS, AXIS, U32}},
     {InputKind::CLOCK, "clock", 1, {U32}, false, false},
     {InputKind::SEED, "seed", 1, {U32}, false, false},
+    {InputKind::SKIP, "skip", 0, {}, false, false},
     {InputKind::CLICK, "click", 3, {BUTTON, ANY32, ANY32}},
 };
 consteval bool shapesInKindOrder() {

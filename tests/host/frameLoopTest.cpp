@@ -87,6 +87,41 @@ TEST(FrameStep, LateFrameSkipsDrawingOfTheNextFrameOnly) {
     EXPECT_EQ(scope->host.skipRenderNextFrame, 0);
 }
 
+// A recorded run writes "skip" for each frame whose lateness skipped the next drawing; a replay
+// (its frames' clock readings given) takes that decision from the recording alone, since the work's
+// lateness is not in the readings.
+TEST(FrameStep, SkipDecisionsAreRecordedAndReplayed) {
+    struct Case {
+        const char* what;
+        bool replay;         // a recorded clock reading was given
+        bool replayedSkip;   // the recording has "skip" for this frame
+        uint32_t workMs;     // virtual time the frame's work takes
+        int expectedSkip;
+    };
+    const Case cases[] = {
+        {"late", false, false, 100, 1},
+        {"on time", false, false, 0, 0},
+        {"replay, late but not recorded as skipped", true, false, 100, 0},
+        {"replay, on time but recorded as skipped", true, true, 0, 1},
+    };
+    for (const Case& t : cases) {
+        testsupport::EngineScope scope;
+        testsupport::TempDir dir;
+        scope->platform.recordFile = std::fopen(dir.file("rec.txt").c_str(), "w");
+        ASSERT_NE(scope->platform.recordFile, nullptr);
+        scope->host.lastFrameTime = now(scope.engine);
+        scope->host.replayedPacing = t.replay;
+        scope->host.replayedSkip = t.replayedSkip;
+        platform::sleepMs(scope->platform.clock, t.workMs);
+        EXPECT_EQ(host::frameStep(), 0) << t.what;
+        EXPECT_EQ(scope->host.skipRenderNextFrame, t.expectedSkip) << t.what;
+        EXPECT_FALSE(scope->host.replayedSkip) << t.what << ": a recorded skip counts for its own frame only";
+        platform::closeRecording(scope->platform);
+        const bool recorded = testsupport::readFile(dir.file("rec.txt")).find("1 skip\n") != std::string::npos;
+        EXPECT_EQ(recorded, t.expectedSkip == 1) << t.what;
+    }
+}
+
 TEST(FrameStep, StopAndFrameLimitEndTheProgram) {
     testsupport::EngineScope scope;
     scope->host.options.frameLimit = 3;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "gfx/codecs.h"
 #include "input/input.h"
 #include "support/scriptHarness.h"
 #include "support/testSupport.h"
@@ -208,6 +209,46 @@ TEST(ScriptedInput, ARecordedRunReplaysToTheSameLogAndFrame) {
 }
 
 
+// A replayed "skip" line leaves the next frame undrawn although its scripts ran: the dot that moves
+// every frame stands in frame 6 where frame 5 drew it. Without the line frame 6 is drawn.
+TEST(ScriptedInput, AReplayedSkipLeavesTheNextFrameUndrawn) {
+    testsupport::TempDir src, game, logs, runtime;
+    src.write("project.ini", "title = Skip\nwidth = 128\nheight = 32\ngameId = SKIP-REPLAY-TEST\n");
+    src.write("main.zs",
+              "SYSTEM_START:\n"
+              "    CG_LAYER name=\"dot\" file=\"dot\" priority=1\n"
+              "    loop\n"
+              "        CG_LAYER name=\"dot\" x=$frameCounter * 4\n"
+              "        WAIT frames=1\n"
+              "    endloop\n");
+    std::string errors;
+    ASSERT_EQ(ztcom::compileProject(src.path, game.path, ztcom::Options(), errors), 0) << errors;
+    const std::vector<uint32_t> red(16, 0xFFFF0000u);   // a 4 x 4 opaque red dot
+    std::vector<uint8_t> png;
+    ASSERT_EQ(gfx::pngWriteFile(png, reinterpret_cast<const uint8_t*>(red.data()), 4, 4, 16, 0, 6), 0);
+    game.write("dot.png", png);
+    std::string clocks = "0 seed 1\n";
+    for (int f = 1; f <= 8; f++) clocks += std::to_string(f) + " clock " + std::to_string(f * 17) + "\n";
+    auto framesFiveAndSix = [&](const std::string& recording) {
+        game.write("rec.txt", recording);
+        const int status = testsupport::runProgramAndWait(
+            {ZETHRA_BINARY, "--headless", "--virtual-clock", "--game", game.path, "--frames", "8", "--input",
+             game.file("rec.txt"), "--dump-frame", "5=" + logs.file("5.png"), "--dump-frame", "6=" + logs.file("6.png"),
+             "--dump-frame", "7=" + logs.file("7.png")},
+            runtime.path, logs.file("err.txt"));
+        EXPECT_EQ(status, 0) << testsupport::readFile(logs.file("err.txt"));
+        return std::vector<std::string>{testsupport::readFile(logs.file("5.png")), testsupport::readFile(logs.file("6.png")),
+                                        testsupport::readFile(logs.file("7.png"))};
+    };
+    const std::vector<std::string> skipped = framesFiveAndSix(clocks + "5 skip\n");
+    ASSERT_FALSE(skipped[0].empty());
+    EXPECT_EQ(skipped[1], skipped[0]) << "frame 6 was drawn";
+    EXPECT_NE(skipped[2], skipped[1]) << "frame 7 was not drawn";
+    const std::vector<std::string> drawn = framesFiveAndSix(clocks);
+    EXPECT_NE(drawn[1], drawn[0]);
+    EXPECT_EQ(drawn[0], skipped[0]);
+}
+
 // Window 0 shown at twice its size with 40 pixels on each side: placing the cursor at game point
 // (100, 50) puts the pointer at client point (240, 100), and the next update reads it back.
 TEST(ScriptedInput, CursorPlacementInAScaledWindowBothWays) {
@@ -267,10 +308,6 @@ TEST(ScriptedInput, CursorShapesAndAnImageCursor) {
     EXPECT_EQ(c.hotY, 4);
     EXPECT_EQ(run.stderrText.find("CURSOR"), std::string::npos) << run.stderrText;
 }
-
-}  // namespace
-
-namespace {
 
 // A replay's clock lines move the virtual clock forward to the recorded reading and never back: a
 // reading below the clock (the frame's pacing sleep went past it) leaves the clock where it is.
