@@ -373,8 +373,37 @@ struct Translator {
             if (e.type == SDL_DROPFILE) SDL_free(e.drop.file);
             break;
         case SDL_DROPTEXT: SDL_free(e.drop.file); break;
+        case SDL_JOYDEVICEADDED: plugJoystick(e.jdevice.which); break;
         default: break;
         }
+    }
+
+    // A joystick plugged in while the game runs takes the first free number (one whose joystick was
+    // unplugged counts as free). The display library also announces the joysticks found at start,
+    // which already have their numbers.
+    void plugJoystick(int deviceIndex) {
+        if (!d.joystickSubsystem) return;
+        SDL_Joystick* js = SDL_JoystickOpen(deviceIndex);
+        if (!js) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(js);
+        int free = -1;
+        for (int j = 0; j < MAX_JOYSTICKS; j++) {
+            SDL_Joystick* held = d.joysticks[j];
+            if (held && SDL_JoystickGetAttached(held) && SDL_JoystickInstanceID(held) == id) {
+                SDL_JoystickClose(js);          // known: this open only counted the handle up
+                return;
+            }
+            if (free < 0 && !(held && SDL_JoystickGetAttached(held))) free = j;
+        }
+        if (free < 0) {
+            SDL_JoystickClose(js);              // every number is taken
+            return;
+        }
+        if (d.joysticks[free]) SDL_JoystickClose(d.joysticks[free]);
+        d.joysticks[free] = js;
+        d.joystickReported[free] = false;
+        InputState& in = inputOf(ctx);
+        in.joystickCount = std::max(in.joystickCount, free + 1);
     }
 
     // Joystick readings: axes 0 and 1 from -32768..32767 to 0..65535 (at rest 32768), the first 32

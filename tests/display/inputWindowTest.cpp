@@ -263,4 +263,30 @@ TEST_F(InputWindowTest, JoysticksReadThroughSdl) {
               "2 joystick " + d + " 32768 32768 0\n3 joystick " + d + " 0 65535 4\n");
 }
 
+// A joystick plugged in after the start takes the first free number and reads like one found at
+// start; unplugged, its number is free again for the next one.
+TEST_F(InputWindowTest, JoysticksPluggedInWhileRunningAreRead) {
+    platform::closeBackend(ctx);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+    ASSERT_EQ(SDL_NumJoysticks(), 0);
+    ASSERT_EQ(platform::openBackend(ctx, "sdl"), 0);
+    EXPECT_EQ(platform::joystickCount(ctx), 0);
+    platform::JoystickReading r;
+    for (int plug = 0; plug < 2; plug++) {
+        const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 3, 0);
+        ASSERT_GE(device, 0) << SDL_GetError();
+        SDL_Joystick* js = SDL_JoystickOpen(device);
+        ASSERT_NE(js, nullptr);
+        SDL_JoystickSetVirtualButton(js, 1, 1);
+        EXPECT_TRUE(pumpUntil([&] { return platform::readJoystick(ctx, 0, r) && r.buttons == 2; }, 20)) << "plug " << plug;
+        EXPECT_EQ(platform::joystickCount(ctx), 1) << "plug " << plug;
+        EXPECT_FALSE(platform::readJoystick(ctx, 1, r));
+        SDL_JoystickClose(js);
+        SDL_JoystickDetachVirtual(device);
+        EXPECT_TRUE(pumpUntil([&] { return !platform::readJoystick(ctx, 0, r); }, 20)) << "plug " << plug;
+    }
+    platform::closeBackend(ctx);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
 }  // namespace
