@@ -14,6 +14,12 @@ namespace {
 
 using testsupport::ScriptRun;
 
+// Runs `lines` at the start of SYSTEM_START, which then ends; the run must reach its EXIT.
+void runToExit(ScriptRun& run, const std::string& lines) {
+    ASSERT_TRUE(run.run("SYSTEM_START:\n    " + lines + "\n    EXIT\n")) << run.report();
+    ASSERT_TRUE(run.exitReached) << run.report();
+}
+
 TEST(InputCommands, SwitchesAndTheCursorFollowingTheMouse) {
     const struct {
         const char* lines;
@@ -30,8 +36,7 @@ TEST(InputCommands, SwitchesAndTheCursorFollowingTheMouse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         ScriptRun run;
-        ASSERT_TRUE(run.run(std::string("SYSTEM_START:\n    ") + c.lines + "\n    EXIT\n")) << run.report();
-        ASSERT_TRUE(run.exitReached) << run.report();
+        ASSERT_NO_FATAL_FAILURE(runToExit(run, c.lines));
         const input::InputState& s = run.engine->input;
         EXPECT_EQ(s.keyboardEnabled, c.keyboard);
         EXPECT_EQ(s.joystickPolling, c.joystick);
@@ -53,8 +58,7 @@ TEST(InputCommands, CursorModesDelayAndWakeUpSwitches) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         ScriptRun run;
-        ASSERT_TRUE(run.run(std::string("SYSTEM_START:\n    ") + c.lines + "\n    EXIT\n")) << run.report();
-        ASSERT_TRUE(run.exitReached) << run.report();
+        ASSERT_NO_FATAL_FAILURE(runToExit(run, c.lines));
         const input::InputState& s = run.engine->input;
         EXPECT_EQ(s.cursorMode, c.mode);
         EXPECT_EQ(s.cursorAutoHide, c.autoHide);
