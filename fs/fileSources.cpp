@@ -36,6 +36,15 @@ int reportSearchFailure(int rc, const ResourceLookup& lookup, std::string_view n
     return core::reportError(901040, 1, packFileName(lookup.packNumber));
 }
 
+// A name below ztbin\ (the compiled files), in either separator and any letter case.
+bool isCompiledFileName(std::string_view name) {
+    constexpr std::string_view FOLDER = "ztbin";
+    if (name.size() <= FOLDER.size() || (name[FOLDER.size()] != '\\' && name[FOLDER.size()] != '/')) return false;
+    for (size_t i = 0; i < FOLDER.size(); i++)
+        if ((name[i] | 0x20) != FOLDER[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 void releaseFileSources(FsState& state) {
@@ -64,6 +73,9 @@ int findResource(ResourceLookup& lookup, std::string_view name) {
     std::lock_guard<std::recursive_mutex> hold(core::engine().fs.sourceLock);
     clearLookup(lookup);
     name = lookupName(name);
+    // in development mode the compiled files the compiler just handed over are newer than any
+    // ztbin folder left on disk by an earlier compile
+    if (isCompiledFileName(name) && findCompilerFile(lookup, name)) return COMPILER_FILE;
     if (findLooseFile(lookup, name)) return LOOSE_FILE;
     if (findCompilerFile(lookup, name)) return COMPILER_FILE;
     return askPacks(lookup, name);

@@ -108,6 +108,23 @@ int loadPackedGameSettings(Engine& e) {
     return -1;
 }
 
+int loadLinkedGameSettings(Engine& e) {
+    for (const fs::CompilerFile& file : e.fs.compilerFiles) {
+        if (file.name != SETTINGS_FILE) continue;
+        std::string error;
+        if (file.data.size() > MAX_SETTINGS_FILE_SIZE)
+            error = "the file is larger than 64 KiB";
+        else if (parseGameSettings(e, std::string(file.data.begin(), file.data.end()), error, false) == 0) {
+            e.host.scriptKey = scriptKeyOf(e.host.gameId);
+            return 0;
+        }
+        platform::messageBox(e.platform, "ZETHRA", std::string("ztcom (") + SETTINGS_FILE + "): " + error,
+                             platform::Buttons::OK);
+        return -1;
+    }
+    return 0;
+}
+
 std::string instanceNameOf(const std::string& path) {
     std::string out = path;
     for (char& c : out)

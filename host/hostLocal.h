@@ -25,6 +25,9 @@ int loadGameSettings(Engine& e);            // gameId, closeRunningCopy, runWhil
 // packed or appended game); absent is fine. The pack settings in it are not applied (those that
 // found it are in force). 0, or -1 after a message or a reported error.
 int loadPackedGameSettings(Engine& e);
+// After the compiler link: the settings the compiler handed over (the identifier it scrambled the
+// scripts with), when it handed any. 0, or -1 after a message.
+int loadLinkedGameSettings(Engine& e);
 // 0 or -1 with the line named; packSettings: apply packNameKey and packLengthSwaps (else skipped).
 int parseGameSettings(Engine& e, const std::string& text, std::string& error, bool packSettings);
 

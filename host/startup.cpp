@@ -6,6 +6,7 @@
 #include "buildSettings.h"
 #include "core/errors.h"
 #include "core/objectTree.h"
+#include "devtools/compilerLink.h"
 #include "fs/fs.h"
 #include "gfx/imageLoad.h"
 #include "gfx/pixelTables.h"
@@ -150,7 +151,16 @@ int startEngine() {
         }
     }
 
-    // 10. compiler link (development support; not yet)
+    // 10. compiler link: an unpackaged folder with the compiler compiles now; the compiler hands over
+    // the game settings with the identifier it scrambled the scripts with
+    if (devtools::compilerLink() != 0) {
+        if (h.exitCode == 0) h.exitCode = 1;
+        return 1;
+    }
+    if (loadLinkedGameSettings(e) < 0) {
+        h.exitCode = 1;
+        return 1;
+    }
 
     // 11. lookup tables, once per process (evaluator, text: not yet); the random generator seeded
     // with the millisecond clock and the text record emptied

@@ -364,6 +364,14 @@ int spawnProcess(const std::string& program, const std::vector<std::string>& arg
                                                                  // child is not waited for (reaped on later calls)
 int openWithDesktop(const std::string& pathOrUrl);               // xdg-open with one argument
 int runningChildCount();                                         // children of spawnProcess not yet ended (reaps ended ones)
+// A child the caller waits for itself (not reaped by the calls above). extraEnvironment: "NAME=value"
+// entries added to this process's environment for the child. 0 and pid set, or -errno.
+int startChild(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& extraEnvironment, int& pid);
+int childExitStatus(int pid);                                    // -1 while it runs; once it ended (reaped here): its
+                                                                 // exit status, or 128 + the signal that ended it
+int processId();                                                 // this process's id
+void pauseMs(uint32_t ms);                                       // waits ms of real time, whatever the clock's mode
 
 // ---------------------------------------------------------------------------------------------
 // Shared memory (per user: the name carries the user id).

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
+#include <string_view>
 
 #include "platform/platformLocal.h"
 
@@ -52,8 +54,10 @@ std::string executablePath() {
     return {};
 }
 
-int spawnProcess(const std::string& program, const std::vector<std::string>& args) {
-    reapChildren();
+namespace {
+
+// Starts program (a path, or a name searched in $PATH) with args and env; 0 and pid set, or -errno.
+int spawnWith(const std::string& program, const std::vector<std::string>& args, char* const* env, pid_t& pid) {
     if (program.empty()) return -ENOENT;
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
@@ -73,14 +77,67 @@ int spawnProcess(const std::string& program, const std::vector<std::string>& arg
     posix_spawnattr_setsigdefault(&attr, &pipeOnly);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    pid_t pid = 0;
     bool searchPath = program.find('/') == std::string::npos;
-    int rc = searchPath ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ)
-                        : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    int rc = searchPath ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), env)
+                        : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), env);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return -rc;
+    return rc != 0 ? -rc : 0;
+}
+
+}  // namespace
+
+int spawnProcess(const std::string& program, const std::vector<std::string>& args) {
+    reapChildren();
+    pid_t pid = 0;
+    int rc = spawnWith(program, args, environ, pid);
+    if (rc < 0) return rc;
     trackChild(pid);
     return 0;
+}
+
+int startChild(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& extraEnvironment, int& pid) {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; e++) {
+        std::string_view entry(*e);
+        bool replaced = false;
+        for (const std::string& extra : extraEnvironment) {
+            size_t eq = extra.find('=');
+            if (eq != std::string::npos && entry.substr(0, eq + 1) == std::string_view(extra).substr(0, eq + 1))
+                replaced = true;
+        }
+        if (!replaced) entries.emplace_back(entry);
+    }
+    entries.insert(entries.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> env;
+    for (std::string& entry : entries) env.push_back(entry.data());
+    env.push_back(nullptr);
+    pid_t child = 0;
+    int rc = spawnWith(program, args, env.data(), child);
+    if (rc < 0) return rc;
+    pid = static_cast<int>(child);
+    return 0;
+}
+
+int childExitStatus(int pid) {
+    int status = 0;
+    pid_t rc;
+    do {
+        rc = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+    } while (rc < 0 && errno == EINTR);
+    if (rc == 0) return -1;
+    if (rc < 0) return 128;                 // not our child (any more): nothing left to wait for
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+int processId() { return static_cast<int>(getpid()); }
+
+void pauseMs(uint32_t ms) {
+    struct timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 int openWithDesktop(const std::string& pathOrUrl) {

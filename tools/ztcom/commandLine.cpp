@@ -1,6 +1,7 @@
 // The command line of ztcom:
 //   ztcom SRC [-o OUT] [--game-id ID]          compile SRC into OUT/ztbin (OUT defaults to SRC)
 //   ztcom --disassemble PATH [--game-id ID] [--postfix]
+//   ztcom zt                                   the compiler link of development mode (the engine starts it)
 // Exit status: 0 done, 1 errors in the source or files, 2 a bad command line.
 #include "tools/ztcom/ztcomLocal.h"
 
@@ -18,6 +19,7 @@ constexpr const char* USAGE =
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& args, std::string& out, std::string& err) {
+    if (args.size() == 1 && args[0] == "zt") return runCompilerLink(err);
     std::string src, outDir, gameId, disassemblePath;
     bool disassembleMode = false, postfix = false;
     for (size_t k = 0; k < args.size(); k++) {

@@ -77,11 +77,6 @@ bool validGameId(const std::string& id) {
     return true;
 }
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-    if (dir.empty()) return name;
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 bool endsWithScriptExtension(const std::string& name) {
     size_t n = std::char_traits<char>::length(SCRIPT_EXTENSION);
     return name.size() > n && fs::sameNameIgnoringCase(name.substr(name.size() - n), SCRIPT_EXTENSION);
@@ -131,6 +126,11 @@ int collectScripts(const std::string& root, const std::string& relative, int dep
 }
 
 }  // namespace
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
 
 const char* defaultGameId() { return ZETHRA_GAME_ID; }
 

@@ -26,11 +26,6 @@ void tag(ByteWriter& w, const char* name, bool withVersion = true) {   // name: 
     if (withVersion) w.u32(WRITER_VERSION);
 }
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-    if (dir.empty()) return name;
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 int writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& errors) {
     int rc = platform::writeFileAtomic(path, bytes.data(), bytes.size());
     if (rc < 0) {
@@ -317,10 +312,10 @@ std::string updateGameSettings(const std::string& oldText, const std::string& ga
     return out;
 }
 
-int writeProject(const Project& project, const std::string& outDir, const Options& options, std::string& errors) {
-    std::string gameId;
+int buildProjectFiles(const Project& project, const Options& options, CompiledFiles& files, std::string& gameId,
+                      std::string& errors) {
     if (!chooseGameId(project.settings, options, gameId, errors)) return -1;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    files.clear();
     files.push_back({COMMAND_FILE, buildCommandFile(errors)});
     files.push_back({MESSAGE_FILE, buildMessageFile(errors)});
     if (files[0].second.empty() || files[1].second.empty()) return -1;
@@ -332,6 +327,13 @@ int writeProject(const Project& project, const std::string& outDir, const Option
     files.push_back({VARIABLE_FILE, buildVariableFile(project)});
     for (size_t k = 0; k < project.scripts.size(); k++)
         files.push_back({scriptFileName(static_cast<uint32_t>(k)), buildScriptFile(project.scripts[k], static_cast<uint32_t>(k), key)});
+    return 0;
+}
+
+int writeProject(const Project& project, const std::string& outDir, const Options& options, std::string& errors) {
+    std::string gameId;
+    CompiledFiles files;
+    if (buildProjectFiles(project, options, files, gameId, errors) < 0) return -1;
 
     std::string binDir = joinPath(outDir, "ztbin");
     if (makeFolder(outDir, errors) < 0 || makeFolder(binDir, errors) < 0) return -1;

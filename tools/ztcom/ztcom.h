@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ztcom {
@@ -138,6 +139,11 @@ int readSourceFolder(const std::string& srcDir, Settings& settings, std::vector<
 // Writes OUT/ztbin/*.zbn (and OUT/zethra.ini's gameId when asked); 0, or -1 with errors.
 int writeProject(const Project& project, const std::string& outDir, const Options& options,
                  std::string& errors);
+// The compiled files of a project by their names in ztbin/ (what writeProject writes) and the game
+// identifier their scripts are scrambled with. 0, or -1 with errors.
+using CompiledFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+int buildProjectFiles(const Project& project, const Options& options, CompiledFiles& files, std::string& gameId,
+                      std::string& errors);
 // The whole compiler: read SRC, compile, write OUT. 0, or -1 with errors.
 int compileProject(const std::string& srcDir, const std::string& outDir, const Options& options,
                    std::string& errors);
@@ -184,5 +190,8 @@ std::string expressionText(const uint8_t* code, size_t size, bool postfix, int c
 // The command line: ztcom SRC [-o OUT] [--game-id ID] | ztcom --disassemble PATH [--postfix].
 // Returns the exit status; out and err receive what belongs on stdout and stderr.
 int runCommandLine(const std::vector<std::string>& args, std::string& out, std::string& err);
+// "ztcom zt": the compiler link of development mode, started by the engine (docs/development.md).
+// Compiles the folder the engine names and hands the files over in memory. Returns the exit status.
+int runCompilerLink(std::string& err);
 
 }  // namespace ztcom

@@ -186,6 +186,7 @@ void declareNames(Compilation& comp);   // const, then global / keep, then var l
 void compileStatements(Compilation& comp, FileUnit& unit);   // everything else, into the unit's script
 // The game identifier in force (options, then settings, then the default); false (with errors) when malformed.
 bool chooseGameId(const Settings& settings, const Options& options, std::string& id, std::string& errors);
+std::string joinPath(const std::string& dir, const std::string& name);   // dir + "/" + name (one '/')
 
 // ---------------------------------------------------------------------------------------------
 // Little-endian writer.
