@@ -24,10 +24,13 @@ void addCompilerFile(core::Engine* e, const std::string& name, const std::string
     e->fs.compilerFiles.push_back({name, std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 
-TEST(FileSources, LooseFileBeforeCompilerFile) {
+// A loose file comes before a compiler file of the same name, except for the compiled files under
+// ztbin\: those the compiler handed over are newer than a ztbin folder an earlier compile left.
+TEST(FileSources, LooseFileBeforeCompilerFileExceptCompiledFiles) {
     testsupport::EngineScope scope;
     addCompilerFile(scope.engine, "ztbin\\other.zbn", "decoy");
     addCompilerFile(scope.engine, "ZTBIN\\ZTC.ZBN", "compiler");
+    addCompilerFile(scope.engine, "data\\table.csv", "compiler table");
     fs::ResourceLookup lookup;
     ASSERT_EQ(fs::loadResource(lookup, "ztbin\\ztc.zbn"), 0);
     EXPECT_EQ(lookup.source, fs::COMPILER_FILE);
@@ -35,9 +38,23 @@ TEST(FileSources, LooseFileBeforeCompilerFile) {
     EXPECT_EQ(contents(lookup), "compiler");
 
     scope.dir.write("ztbin/ztc.zbn", "loose");
-    ASSERT_EQ(fs::loadResource(lookup, "ztbin\\ztc.zbn"), 0);
-    EXPECT_EQ(lookup.source, fs::LOOSE_FILE);
-    EXPECT_EQ(contents(lookup), "loose");
+    scope.dir.write("data/table.csv", "loose table");
+    scope.dir.write("ztbinx/ztc.zbn", "not below ztbin");
+    const struct {
+        const char* name;
+        int8_t source;
+        const char* contents;
+    } cases[] = {
+        {"ztbin\\ztc.zbn", fs::COMPILER_FILE, "compiler"},
+        {"ZtBin\\ztc.zbn", fs::COMPILER_FILE, "compiler"},
+        {"data\\table.csv", fs::LOOSE_FILE, "loose table"},
+        {"ztbinx\\ztc.zbn", fs::LOOSE_FILE, "not below ztbin"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(fs::loadResource(lookup, c.name), 0) << c.name;
+        EXPECT_EQ(lookup.source, c.source) << c.name;
+        EXPECT_EQ(contents(lookup), c.contents) << c.name;
+    }
 }
 
 TEST(FileSources, FolderWithTheNameFallsThroughToCompilerFile) {

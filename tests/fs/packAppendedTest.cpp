@@ -148,10 +148,11 @@ TEST(PackAppended, GameRunsAppendedToTheProgram) {
     // appending again replaces the pack instead of stacking a second one
     ASSERT_EQ(ztpack::appendPack(work.file("game"), pack, work.file("game2"), "", err), 0) << err;
     EXPECT_EQ(testsupport::readFile(work.file("game2")), testsupport::readFile(work.file("game")));
-    // the plain program finds nothing in the empty folder
+    // the plain program finds nothing in the empty folder: neither packed, nor compiled, nor a
+    // compiler to compile it (development mode shows the license notice then)
     r = runGame(ZETHRA_BINARY, empty.path, scratch);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("ztcfg.zbn"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zethra: error 100000: "), std::string::npos) << r.err;
 }
 
 }  // namespace
