@@ -126,6 +126,7 @@ TEST(CompilerLink, CompilersThatMisbehave) {
         {"size0", "", "block2 16\n"},
         {"overrun", NO_COMMUNICATION, "block2 16\n"},
         {"count", NO_COMMUNICATION, "block2 10\n"},
+        {"data", NO_COMMUNICATION, "block2 10\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -5,6 +5,7 @@
 //   size0      finishes with no entries and a block-2 size of 0; reports the size of block 2
 //   overrun    hands over one entry whose name length runs past block 2
 //   count      says two entries but hands over one
+//   data       hands over one entry whose data size runs past block 2
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -47,6 +48,9 @@ int main() {
     } else if (mode == "count") {
         count = 2;
         size = 8 + 1 + 1;                   // exactly one entry
+    } else if (mode == "data") {
+        count = 1;
+        size = 8 + 1 + 1;
     }
     setField(block1, devtools::LINK_RESULT, 1);
     setField(block1, devtools::LINK_FILE_COUNT, count);
@@ -58,11 +62,11 @@ int main() {
     if (mode == "overrun") {
         const uint32_t tooLong = 100;       // the block has 16 bytes
         std::memcpy(out, &tooLong, 4);
-    } else if (mode == "count") {
-        const uint32_t one = 1;
+    } else if (mode == "count" || mode == "data") {
+        const uint32_t one = 1, dataSize = mode == "data" ? 2 : 1;
         std::memcpy(out, &one, 4);          // name "a", then one byte of data
         out[4] = 'a';
-        std::memcpy(out + 5, &one, 4);
+        std::memcpy(out + 5, &dataSize, 4);
         out[9] = 'x';
     }
     const std::string report = "block2 " + std::to_string(block2.size) + "\n";
