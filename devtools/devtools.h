@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace devtools {
 
@@ -26,5 +27,12 @@ struct DevState {
 int appendDebugLog(std::string_view line, bool deleteFirst);
 int deleteDebugLog();                       // removes the file; 0 also when it was absent, else -1
 std::string debugLogWarningText();          // the warning line with the file name, code page 932
+
+// ---- the error dialog's "Edit" (development mode): opens the script of the last located report at
+// its line in the desktop's default text editor (docs/game-folder.md lists the editors and their
+// arguments); 0, or -1 when there is no script or no editor, or it cannot start.
+int openScriptInEditor();
+// The arguments `program` (a path or a name) takes to open `path` at `line`, each one argument.
+std::vector<std::string> editorArguments(const std::string& program, const std::string& path, int line);
 
 }  // namespace devtools

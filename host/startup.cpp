@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/objectTree.h"
 #include "devtools/compilerLink.h"
+#include "devtools/devtools.h"
 #include "fs/fs.h"
 #include "gfx/imageLoad.h"
 #include "gfx/pixelTables.h"
@@ -186,6 +187,7 @@ int startEngine() {
 
     // 15. runtime configuration ztbin\ztcfg.zbn: game size, title, switches (before the size is used)
     if (script::loadRuntimeConfiguration() < 0) return 1;
+    if (e.scripts.config.developmentMode) e.errors.editHook = devtools::openScriptInEditor;
 
     // 16. window size and software frame buffer
     if (setUpMainWindowSize(e) < 0) return 1;

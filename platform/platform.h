@@ -363,6 +363,9 @@ int spawnProcess(const std::string& program, const std::vector<std::string>& arg
                                                                  // program: a path, or a name searched in $PATH; the
                                                                  // child is not waited for (reaped on later calls)
 int openWithDesktop(const std::string& pathOrUrl);               // xdg-open with one argument
+std::string defaultProgramFor(const std::string& mimeType);      // the desktop's default program for the type (the
+                                                                 // first word of its desktop file's Exec line); empty
+                                                                 // when none is set
 int runningChildCount();                                         // children of spawnProcess not yet ended (reaps ended ones)
 // A child the caller waits for itself (not reaped by the calls above). extraEnvironment: "NAME=value"
 // entries added to this process's environment for the child. 0 and pid set, or -errno.
