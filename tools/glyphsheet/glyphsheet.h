@@ -150,6 +150,19 @@ private:
 // Writes `page` as PNG with alpha to `path` through a temporary file in the same folder that is
 // flushed and renamed over `path`: a failed write leaves the old file (or none).
 int writePngAtomic(const Page& page, const std::string& path, std::string& error);
+// The same with buffers and compressor kept between pages (one per thread).
+class PageWriter {
+public:
+    PageWriter();
+    ~PageWriter();
+    PageWriter(const PageWriter&) = delete;
+    PageWriter& operator=(const PageWriter&) = delete;
+    int write(const Page& page, const std::string& path, std::string& error);
+    struct Buffers;
+
+private:
+    std::unique_ptr<Buffers> buffers;
+};
 // Test seam: when >= 0, writing a page fails once this many bytes of the temporary file are out.
 extern std::atomic<long> pageWriteFailAfter;
 

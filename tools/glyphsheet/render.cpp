@@ -239,13 +239,20 @@ struct RenderContext::State {
     bool hasSignature = false;
     Signature missing;
     std::unordered_map<char32_t, bool> usableCache;
-    // the fill mask of the last character tested, reused when it is drawn next
+    // the outline and fill mask of the last character found usable, reused when it is drawn next
     char32_t lastMaskChar = 0;
     bool lastMaskValid = false;
     Mask lastMask;
+    FT_Glyph lastGlyph = nullptr;
 
     ~State() { close(); }
+    void forgetLast() {
+        if (lastGlyph) FT_Done_Glyph(lastGlyph);
+        lastGlyph = nullptr;
+        lastMaskValid = false;
+    }
     void close() {
+        forgetLast();
         if (stroker) FT_Stroker_Done(stroker);
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
@@ -260,14 +267,22 @@ struct RenderContext::State {
         charMap.clear();
         hasSignature = false;
         usableCache.clear();
-        lastMaskValid = false;
         fontSize = 0;
     }
     bool inMap(char32_t c) const { return c < charMap.size() && charMap[c]; }
     // Renders the glyph of index `glyphIndex` at the origin; false when FreeType cannot.
-    bool renderIndex(FT_UInt glyphIndex, Mask& out) {
+    // With `outline`, also hands out the glyph's outline (the caller frees it).
+    bool renderIndex(FT_UInt glyphIndex, Mask& out, FT_Glyph* outline = nullptr) {
         if (FT_Load_Glyph(face, glyphIndex, LOAD_FLAGS) != 0) return false;
-        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+        if (outline && (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(face->glyph, outline) != 0)) {
+            *outline = nullptr;
+            return false;
+        }
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+            if (outline) FT_Done_Glyph(*outline);
+            if (outline) *outline = nullptr;
+            return false;
+        }
         copyBitmap(face->glyph->bitmap, face->glyph->bitmap_left, face->glyph->bitmap_top, out);
         return true;
     }
@@ -341,13 +356,18 @@ bool RenderContext::usable(char32_t c) {
     if (!t.inMap(c)) return false;
     if (auto it = t.usableCache.find(c); it != t.usableCache.end()) return it->second;
     Mask m;
-    bool ok = t.renderIndex(FT_Get_Char_Index(t.face, c), m) && m.anyInk() &&
+    FT_Glyph outline = nullptr;
+    bool ok = t.renderIndex(FT_Get_Char_Index(t.face, c), m, &outline) && m.anyInk() &&
               !(t.hasSignature && signatureOf(m) == t.missing);
     t.usableCache.emplace(c, ok);
     if (ok) {
+        t.forgetLast();
         t.lastMask = std::move(m);
         t.lastMaskChar = c;
         t.lastMaskValid = true;
+        t.lastGlyph = outline;
+    } else if (outline) {
+        FT_Done_Glyph(outline);
     }
     return ok;
 }
@@ -433,15 +453,20 @@ int RenderContext::renderPage(const Settings& s, int lead, Page& page, PageResul
         CellPlace place = cellPlace(s, cellOfTrail(trail));
         char32_t c = ch.drawn;
         if (!isWhitespace(c)) {
-            if (FT_Load_Glyph(t.face, FT_Get_Char_Index(t.face, c), LOAD_FLAGS) != 0 ||
-                t.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-                {
+            // the outline of the character just tested, else loaded now
+            FT_Glyph glyph = nullptr;
+            const bool reuse = t.lastMaskValid && t.lastMaskChar == c;
+            if (reuse) {
+                glyph = t.lastGlyph;
+                t.lastGlyph = nullptr;
+            } else if (FT_Load_Glyph(t.face, FT_Get_Char_Index(t.face, c), LOAD_FLAGS) != 0 ||
+                       t.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(t.face->glyph, &glyph) != 0) {
                 char code[16];
                 std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
                 return fail(error, std::string("无法绘制字符 ") + code + ": " + s.fontPath);
             }
             FT_BBox box;
-            FT_Outline_Get_CBox(&t.face->glyph->outline, &box);
+            FT_Outline_Get_CBox(&reinterpret_cast<FT_OutlineGlyph>(glyph)->outline, &box);
             // the box drawn at (0, 0), y down, outline included
             const int sw = s.strokeWidth;
             double left = std::floor(box.xMin / 64.0) - sw, right = std::ceil(box.xMax / 64.0) + sw;
@@ -452,8 +477,6 @@ int RenderContext::renderPage(const Settings& s, int lead, Page& page, PageResul
                 baseline += 1;
             }
             const int ix = int(std::floor(x + 0.5)), iy = int(std::floor(baseline + 0.5));
-            FT_Glyph glyph = nullptr;
-            if (FT_Get_Glyph(t.face->glyph, &glyph) != 0) return fail(error, "FreeType 无法取得字形");
             if (s.bold) {
                 for (double dx : {0.0, 0.6, 1.2}) {
                     FT_BitmapGlyph bg = nullptr;
@@ -474,7 +497,7 @@ int RenderContext::renderPage(const Settings& s, int lead, Page& page, PageResul
                     FT_Done_Glyph(stroked);
                 }
             }
-            if (t.lastMaskValid && t.lastMaskChar == c) {
+            if (reuse) {
                 blendMask(page, t.lastMask, ix + t.lastMask.left, iy - t.lastMask.top, s.glyphColor);
             } else {
                 FT_BitmapGlyph bg = nullptr;
@@ -484,6 +507,7 @@ int RenderContext::renderPage(const Settings& s, int lead, Page& page, PageResul
                 }
             }
             FT_Done_Glyph(glyph);
+            if (reuse) t.lastMaskValid = false;
         }
         result.valid++;
         if (int(result.preview.size()) < PREVIEW_LINES) {
@@ -493,7 +517,7 @@ int RenderContext::renderPage(const Settings& s, int lead, Page& page, PageResul
                                      std::to_string(place.column) + "," + std::to_string(place.row) + ")");
         }
     }
-    t.lastMaskValid = false;
+    t.forgetLast();
     return 0;
 }
 
@@ -523,6 +547,7 @@ int renderPages(const Settings& s, const ReportFn& report, std::string& error, c
 
     auto work = [&] {
         RenderContext context;  // this thread's own, kept between its pages
+        PageWriter writer;
         Page page;
         for (;;) {
             if (failed.load() || (stop && stop->load())) break;
@@ -533,7 +558,7 @@ int renderPages(const Settings& s, const ReportFn& report, std::string& error, c
             local.rc = context.prepare(s, local.error);
             if (local.rc == 0) local.rc = context.renderPage(s, lead, page, local.result, local.error);
             local.result.path = pagePath(s, pageOfLead(lead));
-            if (local.rc == 0) local.rc = writePngAtomic(page, local.result.path, local.error);
+            if (local.rc == 0) local.rc = writer.write(page, local.result.path, local.error);
             if (local.rc < 0) failed = true;
             std::lock_guard lock(mutex);
             local.done = true;
