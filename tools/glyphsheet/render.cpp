@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -555,10 +557,17 @@ int renderPages(const Settings& s, const ReportFn& report, std::string& error, c
             if (i >= PAGE_COUNT) break;
             Slot local;
             int lead = LEAD_FIRST + i;
-            local.rc = context.prepare(s, local.error);
-            if (local.rc == 0) local.rc = context.renderPage(s, lead, page, local.result, local.error);
-            local.result.path = pagePath(s, pageOfLead(lead));
-            if (local.rc == 0) local.rc = writer.write(page, local.result.path, local.error);
+            const std::string path = pagePath(s, pageOfLead(lead));
+            try {
+                local.rc = context.prepare(s, local.error);
+                if (local.rc == 0) local.rc = context.renderPage(s, lead, page, local.result, local.error);
+                local.result.path = path;
+                if (local.rc == 0) local.rc = writer.write(page, path, local.error);
+            } catch (const std::bad_alloc&) {
+                // a page of up to 16384 x 16384 pixels on many workers may not fit in memory
+                local.rc = fail(local.error, "内存不足: " + path);
+                page.rgba = {};
+            }
             if (local.rc < 0) failed = true;
             std::lock_guard lock(mutex);
             local.done = true;
@@ -571,14 +580,26 @@ int renderPages(const Settings& s, const ReportFn& report, std::string& error, c
     };
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (int k = 0; k < threads; k++) pool.emplace_back(work);
+    int started = 0;
+    {
+        // hold the lock so no worker counts itself ended before `started` is final
+        std::lock_guard lock(mutex);
+        for (; started < threads; started++) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // the system gives no more threads: run on those it gave
+            }
+        }
+    }
+    if (started == 0) return fail(error, "无法创建工作线程");
 
     // results in page order, each reported as soon as it and every page before it are done
     int rc = 0;
     std::vector<std::string> preview;
     for (int i = 0; i < PAGE_COUNT && rc == 0; i++) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slots[i].done || workersEnded == threads; });
+        changed.wait(lock, [&] { return slots[i].done || workersEnded == started; });
         if (!slots[i].done) {
             rc = fail(error, "已停止");
             break;
