@@ -6,7 +6,11 @@
 #include FT_FREETYPE_H
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,8 +78,20 @@ int main() {
             failed = true;
         }
     };
-    double one = bench::bestSeconds(ROUNDS, [&] { run(1); });
-    double two = bench::bestSeconds(ROUNDS, [&] { run(2); });
+    // processor time of the runs as well: on a shared machine the wall clock of 2 workers also
+    // measures the other programs, the processor time shows whether the work itself grew
+    double cpu = 0;
+    auto timed = [&](int workers) {
+        std::clock_t c0 = std::clock();
+        run(workers);
+        cpu = std::min(cpu, double(std::clock() - c0) / CLOCKS_PER_SEC);
+    };
+    cpu = 1e9;
+    double one = bench::bestSeconds(ROUNDS, [&] { timed(1); });
+    double oneCpu = cpu;
+    cpu = 1e9;
+    double two = bench::bestSeconds(ROUNDS, [&] { timed(2); });
+    double twoCpu = cpu;
     if (failed) return 1;
 
     // the peer: FreeType alone on the characters drawn
@@ -109,8 +125,16 @@ int main() {
         std::printf("glyphsheet: the cross-check failed\n");
         return 1;
     }
-    std::printf("glyphsheet 1 worker: %.3f s (c20, 89 pages, %s)\n", one, font.path.c_str());
-    std::printf("glyphsheet 2 workers: %.3f s\n", two);
+    std::string load = "?";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char buf[64] = {};
+        if (std::fgets(buf, sizeof buf, f)) load = std::string(buf, std::strcspn(buf, " "));
+        std::fclose(f);
+    }
+    std::printf("glyphsheet 1 worker: %.3f s (processor %.3f s; c20, 89 pages, %s face %d)\n", one, oneCpu,
+                font.path.c_str(), font.faceIndex);
+    std::printf("glyphsheet 2 workers: %.3f s (processor %.3f s; load average %s on %u processors)\n", two, twoCpu,
+                load.c_str(), std::thread::hardware_concurrency());
     std::printf("glyphsheet freetype: %.3f s (FT_Load_Char with FT_LOAD_RENDER, %zu characters, %d px)\n", peer,
                 chars.size(), s.fontSize);
     std::printf("glyphsheet speed-up: %.2f (goal >= 1.7)\n", one / two);

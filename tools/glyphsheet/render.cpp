@@ -491,7 +491,7 @@ int RenderContext::renderPage(const Settings& s, int lead, Page& page, PageResul
             if (sw > 0) {
                 FT_Glyph stroked = nullptr;
                 if (FT_Glyph_Copy(glyph, &stroked) == 0) {
-                    if (FT_Glyph_Stroke(&stroked, t.stroker, 1) == 0 &&
+                    if (FT_Glyph_StrokeBorder(&stroked, t.stroker, 0, 1) == 0 &&
                         FT_Glyph_To_Bitmap(&stroked, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
                         auto bg = reinterpret_cast<FT_BitmapGlyph>(stroked);
                         blend(page, bg->bitmap, ix + bg->left, iy - bg->top, s.strokeColor);
