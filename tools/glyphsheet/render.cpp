@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 #include <iconv.h>
+#include <unistd.h>
 #include <opencc/opencc.h>
 
 #include <algorithm>
@@ -530,7 +531,15 @@ int renderPages(const Settings& s, const ReportFn& report, std::string& error, c
     std::error_code ec;
     std::filesystem::create_directories(s.outputDir, ec);
     if (ec || !std::filesystem::is_directory(s.outputDir, ec)) return fail(error, "无法创建输出目录: " + s.outputDir);
-    const int threads = std::clamp(s.workers, 1, MAX_WORKERS);
+    int threads = std::clamp(s.workers, 1, MAX_WORKERS);
+    // Each worker holds a page, its PNG rows and the packed file (about 3 page sizes): large pages
+    // run on fewer workers, so that they take at most half of the memory.
+    const double workerBytes = 3.0 * double(s.pageWidth) * double(s.pageHeight) * 4;
+    const long physPages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (physPages > 0 && pageSize > 0) {
+        double fit = double(physPages) * double(pageSize) / 2 / workerBytes;
+        if (fit < threads) threads = std::max(1, int(fit));
+    }
     report("使用字体: " + s.fontPath);
     report("并行线程: " + std::to_string(threads));
 
