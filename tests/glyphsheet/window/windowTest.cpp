@@ -27,7 +27,7 @@ QString qs(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 
 class GlyphWindow : public ::testing::Test {
 protected:
-    // One application for the test program, on the fixture's display (else the terminal's).
+    // One application for the tests, on the fixture's display (else the terminal's).
     static void SetUpTestSuite() {
         if (qApp) return;
         std::string display;
@@ -42,8 +42,9 @@ protected:
         static int argc = 1;
         static char name[] = "test_glyphsheet_window";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives until the program ends
+        new QApplication(argc, argv);
     }
+    static void TearDownTestSuite() { delete qApp; }
 
     std::vector<SystemFont> fixtureMap() { return {{"字形样例", {glyphtest::fixtureFont(), 0}}, {"Glyph Fixture", {glyphtest::fixtureFont(), 0}}}; }
 
