@@ -14,6 +14,7 @@
 #include "core/engine.h"
 #include "gfx/cgBuffer.h"
 #include "gfx/layers.h"
+#include "persist/saveLocal.h"
 #include "persist/saveTestSupport.h"
 #include "support/scriptHarness.h"
 
@@ -314,6 +315,8 @@ TEST(SaveCommands, FailedWriteKeepsTheOldFileAndThePreparedBlocks) {
     std::vector<std::string> names;
     platform::listDirectory(run.dir.file("save"), names);
     EXPECT_EQ(names, std::vector<std::string>{"s.sd"});   // no temporary file left
+    ASSERT_TRUE(run.engine->saves);
+    EXPECT_FALSE(run.engine->saves->prepared[1].empty());   // still prepared for another try
 }
 
 // ---- CG blocks
