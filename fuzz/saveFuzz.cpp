@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     persist::SaveState& s = persist::saveState();
     for (auto& b : s.prepared) b.clear();
     s.prepared[2] = {0, 1, 0xE8, 0x03, 0, 0, 0, 0, 0, 0, 0, 0};
-    std::vector<uint8_t> out;
+    persist::ByteBuffer out;
     persist::mergeFileImage(s, data, size, out);
     s.prepared[2].clear();
     return 0;

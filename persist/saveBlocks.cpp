@@ -20,7 +20,7 @@ namespace {
 constexpr const char* NO_MEMORY_TEXT = "メモリ不足です.";
 constexpr const char* COMPRESS_ERROR_TEXT = "圧縮エラー.";
 constexpr int DATA_SAVE = 86;
-constexpr int CG_ZLIB_LEVEL = 9, ARCHIVE_ZLIB_LEVEL = 1;
+constexpr int CG_ZLIB_LEVEL = 0, ARCHIVE_ZLIB_LEVEL = 1;
 // A raw record larger than this could never be loaded back (values above MAX_VALUE_SIZE are refused).
 constexpr uint64_t MAX_RAW_RECORD = MAX_VALUE_SIZE + 4 * (3 + MAX_RECORD_DIMENSIONS);
 
@@ -31,7 +31,7 @@ int messageBox(const char* utf8) {
 }
 
 // Resizes without letting an allocation failure escape; false after the memory box.
-bool resizeBytes(std::vector<uint8_t>& v, size_t size) {
+bool resizeBytes(ByteBuffer& v, size_t size) {
     try {
         v.resize(size);
         return true;
@@ -44,9 +44,9 @@ bool resizeBytes(std::vector<uint8_t>& v, size_t size) {
     }
 }
 
-void putU32(std::vector<uint8_t>& v, size_t at, uint32_t value) { writeU32(v.data() + at, value); }
+void putU32(ByteBuffer& v, size_t at, uint32_t value) { writeU32(v.data() + at, value); }
 
-void putBlockHeader(std::vector<uint8_t>& v, size_t at, uint8_t kind, uint16_t varNo, uint32_t payloadSize,
+void putBlockHeader(ByteBuffer& v, size_t at, uint8_t kind, uint16_t varNo, uint32_t payloadSize,
                     uint32_t rawSize) {
     v[at] = kind;
     v[at + 1] = 1;
@@ -142,7 +142,7 @@ int buildRawVariable(int number, bool whole, int64_t element, uint32_t& rawSize)
 }
 
 // Appends a kind-0 block of the scratch record (rawSize bytes) to out: header, Snappy payload.
-int appendSnappyBlock(std::vector<uint8_t>& out, uint16_t varNo, uint32_t rawSize) {
+int appendSnappyBlock(ByteBuffer& out, uint16_t varNo, uint32_t rawSize) {
     SaveState& s = saveState();
     const size_t at = out.size();
     // sized from the record actually built
@@ -160,20 +160,20 @@ int appendSnappyBlock(std::vector<uint8_t>& out, uint16_t varNo, uint32_t rawSiz
 
 }  // namespace
 
-void appendU32(std::vector<uint8_t>& out, uint32_t v) {
+void appendU32(ByteBuffer& out, uint32_t v) {
     const size_t at = out.size();
     out.resize(at + 4);
     writeU32(out.data() + at, v);
 }
 
-int buildVariableBlock(int number, bool whole, int64_t element, std::vector<uint8_t>& out) {
+int buildVariableBlock(int number, bool whole, int64_t element, ByteBuffer& out) {
     uint32_t rawSize = 0;
     if (buildRawVariable(number, whole, element, rawSize) < 0) return -1;
     out.clear();
     return appendSnappyBlock(out, static_cast<uint16_t>(number), rawSize);
 }
 
-int buildGroupBlock(int scope, int type, std::vector<uint8_t>& out) {
+int buildGroupBlock(int scope, int type, ByteBuffer& out) {
     const script::VariableState& vs = core::engine().variables;
     out.clear();
     if (!resizeBytes(out, BLOCK_HEADER_SIZE)) return -1;
@@ -192,7 +192,7 @@ int buildGroupBlock(int scope, int type, std::vector<uint8_t>& out) {
     return 0;
 }
 
-int buildCgBlock(const gfx::CgObject& cg, std::vector<uint8_t>& out) {
+int buildCgBlock(const gfx::CgObject& cg, ByteBuffer& out) {
     SaveState& s = saveState();
     const int32_t w = cg.width > 0 ? cg.width : 0, h = cg.height > 0 ? cg.height : 0;
     const uint32_t* pixels = cg.basePixels.data();
@@ -226,7 +226,7 @@ int buildCgBlock(const gfx::CgObject& cg, std::vector<uint8_t>& out) {
     return 0;
 }
 
-int buildSlotArchive(std::vector<uint8_t>& out) {
+int buildSlotArchive(ByteBuffer& out) {
     SaveState& s = saveState();
     uint64_t room = BLOCK_HEADER_SIZE, rawTotal = 0;
     for (int k = 0; k < ARCHIVED_SLOTS; k++) {
@@ -234,7 +234,7 @@ int buildSlotArchive(std::vector<uint8_t>& out) {
         rawTotal += uint64_t(s.slots[k].usedSize) + 8;
     }
     if (room > UINT32_MAX || rawTotal > UINT32_MAX) return core::reportScriptError(108070, 1);
-    std::vector<uint8_t> built;
+    ByteBuffer built;
     if (!resizeBytes(built, room)) return -1;
     size_t at = BLOCK_HEADER_SIZE;
     for (int k = 0; k < ARCHIVED_SLOTS; k++) {

@@ -47,7 +47,7 @@ std::string argString(int id) {
 }
 
 void releasePrepared(SaveState& s) {
-    for (std::vector<uint8_t>& b : s.prepared) std::vector<uint8_t>().swap(b);
+    for (ByteBuffer& b : s.prepared) ByteBuffer().swap(b);
 }
 
 // The CG object of arguments 4 and 5: its full path and kind; 101250 when it does not exist.
@@ -75,7 +75,7 @@ int prepareBlock(SaveState& s, int block) {
     if (!s.prepared[block].empty())
         return core::reportScriptError(102170, 1, script::commandName(DATA_SAVE), script::argumentName(DATA_SAVE, A_BLOCK),
                                        block);
-    std::vector<uint8_t> built;
+    ByteBuffer built;
     int scope = 0, type = 0;
     for (int k = 0; k < SELECTOR_COUNT; k++) {
         if (!given(A_FIRST_SELECTOR + k)) continue;
@@ -111,7 +111,7 @@ int writeFile(SaveState& s) {
     platform::Buffer old;
     size_t oldSize = 0;
     const int rc = platform::readWholeFile(osPath, old, oldSize, MAX_SAVE_FILE_SIZE);
-    std::vector<uint8_t> image;
+    ByteBuffer image;
     if (rc == -ENOENT) {
         if (buildNewFileImage(s, image) < 0) return -1;
     } else if (rc == -ENOMEM) {
@@ -166,7 +166,7 @@ int cmdDataSave() {
     if (given(A_SLOT)) {
         const int64_t k = argInt(A_SLOT);
         if (k == ARCHIVE_REQUEST) {
-            std::vector<uint8_t> archive;
+            ByteBuffer archive;
             if (buildSlotArchive(archive) < 0) return -1;
             s.prepared[ARCHIVE_BLOCK].swap(archive);
             return 0;

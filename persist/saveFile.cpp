@@ -19,7 +19,7 @@ constexpr int DATA_SAVE = 86;
 constexpr size_t MAX_NAME_SIZE = 32;        // bytes of a save file name as given
 constexpr const char* BAD_BLOCK_TEXT = "( DNO = %d ) 不正なDNO番号を検出しました。";
 
-bool resizeBytes(std::vector<uint8_t>& v, size_t size) {
+bool resizeBytes(ByteBuffer& v, size_t size) {
     try {
         v.resize(size);
         return true;
@@ -28,14 +28,14 @@ bool resizeBytes(std::vector<uint8_t>& v, size_t size) {
     }
 }
 
-void startImage(std::vector<uint8_t>& out) {
+void startImage(ByteBuffer& out) {
     out.assign(RECORDS_OFFSET, 0);
     std::memcpy(out.data(), SAVE_MAGIC, 4);
     writeU32(out.data() + 4, SAVE_VERSION);
     writeU32(out.data() + 12, BLOCK_COUNT);
 }
 
-void appendRecord(std::vector<uint8_t>& out, int block, const std::vector<uint8_t>& bytes) {
+void appendRecord(ByteBuffer& out, int block, const ByteBuffer& bytes) {
     writeU32(out.data() + FILE_HEADER_SIZE + 4 * (block - 1), static_cast<uint32_t>(out.size()));
     appendU32(out, static_cast<uint32_t>(block));
     out.insert(out.end(), bytes.begin(), bytes.end());
@@ -58,7 +58,7 @@ std::string errnoDescription(int err) {
 
 }  // namespace
 
-int buildNewFileImage(const SaveState& s, std::vector<uint8_t>& out) {
+int buildNewFileImage(const SaveState& s, ByteBuffer& out) {
     const uint64_t size = RECORDS_OFFSET + preparedRecordBytes(s, 1, BLOCK_COUNT);
     if (size > UINT32_MAX) return core::reportScriptError(108070, 1);
     try {
@@ -77,7 +77,7 @@ int buildNewFileImage(const SaveState& s, std::vector<uint8_t>& out) {
     return 0;
 }
 
-int mergeFileImage(const SaveState& s, const uint8_t* old, size_t oldSize, std::vector<uint8_t>& out) {
+int mergeFileImage(const SaveState& s, const uint8_t* old, size_t oldSize, ByteBuffer& out) {
     if (oldSize < 4 || std::memcmp(old, SAVE_MAGIC, 4) != 0) return core::reportScriptError(108030, 1);
     if (oldSize < 8 || readU32(old + 4) != SAVE_VERSION) return core::reportScriptError(108040, 1);
     if (oldSize < RECORDS_OFFSET) return core::reportScriptError(900000, 1);
@@ -155,7 +155,7 @@ int writeSlotImage(const SaveState& s, MemorySlot& slot) {
     size_t at = RECORDS_OFFSET;
     uint32_t count = 0;
     for (int b = 1; b <= LAST_SLOT_BLOCK; b++) {
-        const std::vector<uint8_t>& bytes = s.prepared[b];
+        const ByteBuffer& bytes = s.prepared[b];
         if (bytes.empty()) continue;
         writeU32(p + FILE_HEADER_SIZE + 4 * (b - 1), static_cast<uint32_t>(at));
         writeU32(p + at, static_cast<uint32_t>(b));
@@ -188,7 +188,7 @@ int saveFilePath(std::string_view given, std::string& enginePath, std::string& o
     return 0;
 }
 
-int writeSaveFile(const std::string& osPath, const std::string& enginePath, const std::vector<uint8_t>& image) {
+int writeSaveFile(const std::string& osPath, const std::string& enginePath, const ByteBuffer& image) {
     core::Engine& e = core::engine();
     const std::string& folder = e.config.saveFolder;
     if (!folder.empty() && folder[0] != '\\' && platform::pathKind(osPath) == platform::PathKind::NONE) {

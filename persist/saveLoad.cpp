@@ -38,7 +38,7 @@ const char* typeName(uint32_t type) {
     return type == TYPE_INT ? "int" : type == TYPE_REAL ? "real" : "str";
 }
 
-bool allocate(std::vector<uint8_t>& v, size_t size) {
+bool allocate(ByteBuffer& v, size_t size) {
     try {
         v.resize(size);
         return true;
@@ -121,7 +121,7 @@ int restoreVariable(const uint8_t* raw, size_t rawSize, int32_t varNo, bool whol
 }
 
 // Decompresses a kind-0 payload into raw (raw size checked against the block header and the bytes present).
-int snappyRecord(const uint8_t* payload, uint32_t payloadSize, uint32_t rawSize, std::vector<uint8_t>& raw) {
+int snappyRecord(const uint8_t* payload, uint32_t payloadSize, uint32_t rawSize, ByteBuffer& raw) {
     uint32_t declared = 0;
     if (fs::ZTSnp_UncompressedLength(payload, payloadSize, &declared) != 0 || declared != rawSize ||
         uint64_t(rawSize) > uint64_t(payloadSize) * SNAPPY_MAX_RATIO + 16)
@@ -135,7 +135,7 @@ int snappyRecord(const uint8_t* payload, uint32_t payloadSize, uint32_t rawSize,
 
 // A group block: each member a kind-0 block restored into the variable of its number.
 int restoreGroup(const uint8_t* payload, uint32_t payloadSize, uint32_t groupRaw, const std::string& path) {
-    std::vector<uint8_t> raw;
+    ByteBuffer raw;
     size_t at = 0;
     while (at < payloadSize) {
         if (payloadSize - at < BLOCK_HEADER_SIZE) return damaged();
@@ -208,7 +208,7 @@ int restoreSlots(const uint8_t* payload, uint32_t payloadSize, uint32_t rawSize)
         at += 8 + en.packed;
     }
     if (at != payloadSize || rawTotal != rawSize) return messageBox("Load Error.");
-    std::vector<uint8_t> restored[ARCHIVED_SLOTS];
+    ByteBuffer restored[ARCHIVED_SLOTS];
     for (int k = 0; k < ARCHIVED_SLOTS; k++) {
         const Entry& en = entries[k];
         if (!en.used) continue;
@@ -263,7 +263,7 @@ int loadFrom(Source& src, int block, const LoadTarget& target, const std::string
     const uint32_t payloadSize = readU32(h + 4), rawSize = readU32(h + 8);
     if (h[1] != 1 || kind > BLOCK_GROUP) return damaged();
     if (payloadSize > src.size - offset - RECORD_HEADER_SIZE) return damaged();
-    std::vector<uint8_t> payload;
+    ByteBuffer payload;
     if (!allocate(payload, payloadSize ? payloadSize : 1)) return messageBox(LOAD_NO_MEMORY_TEXT);
     if (!src.read(offset + RECORD_HEADER_SIZE, payload.data(), payloadSize)) return damaged();
 
@@ -272,7 +272,7 @@ int loadFrom(Source& src, int block, const LoadTarget& target, const std::string
         if (restoreGroup(payload.data(), payloadSize, rawSize, path) < 0) return -1;
         return 1;                           // the task goes on in the next frame
     }
-    std::vector<uint8_t> raw;
+    ByteBuffer raw;
     if (kind == BLOCK_CG) {
         if (uint64_t(rawSize) > uint64_t(payloadSize) * ZLIB_MAX_RATIO + 64 ||
             rawSize > 8 + CG_DESCRIPTOR_SIZE + uint64_t(MAX_SAVED_CG_SIDE) * MAX_SAVED_CG_SIDE * 4)

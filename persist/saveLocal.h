@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "persist/saves.h"
@@ -45,18 +47,29 @@ constexpr uint64_t MAX_SAVE_FILE_SIZE = 1ull << 31;   // larger files are not re
 constexpr uint32_t ZLIB_MAX_RATIO = 1032;   // deflate expands at most this much
 constexpr uint32_t SNAPPY_MAX_RATIO = 22;   // a Snappy copy of 64 bytes costs 3
 
+// Byte buffers whose growth leaves the new bytes uninitialised: every byte is written before it
+// is read, and a megabyte of pixels need not be cleared first.
+template <class T> struct UninitAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitAllocator<U>; };
+    UninitAllocator() = default;
+    template <class U> UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... args) { ::new (static_cast<void*>(p)) U(std::forward<A>(args)...); }
+};
+using ByteBuffer = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+
 struct MemorySlot {
-    std::vector<uint8_t> bytes;             // capacity: bytes.size()
+    ByteBuffer bytes;             // capacity: bytes.size()
     uint32_t usedSize = 0;                  // bytes of the save image
     uint32_t readPosition = 0;
 };
 
 struct SaveState {
     // ---- per run: cleared at start-up, freed with the engine
-    std::vector<uint8_t> prepared[BLOCK_COUNT + 1];   // block bytes (header + payload) by number; empty: none
+    ByteBuffer prepared[BLOCK_COUNT + 1];   // block bytes (header + payload) by number; empty: none
     MemorySlot slots[SLOT_COUNT];
     // ---- scratch kept between commands
-    std::vector<uint8_t> scratch;           // raw records; at least SCRATCH_MIN_SIZE once used
+    ByteBuffer scratch;           // raw records; at least SCRATCH_MIN_SIZE once used
 };
 
 SaveState& saveState();                     // the current engine's (made on first use)
@@ -68,24 +81,24 @@ inline uint32_t readU32(const uint8_t* p) {
 inline void writeU32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
 }
-void appendU32(std::vector<uint8_t>& out, uint32_t v);
+void appendU32(ByteBuffer& out, uint32_t v);
 
 // ---- preparing blocks (saveBlocks.cpp). Each builds one block (header + payload) into out.
 // 0, or -1 after a report (message box for memory and compression failures).
-int buildVariableBlock(int number, bool whole, int64_t element, std::vector<uint8_t>& out);
+int buildVariableBlock(int number, bool whole, int64_t element, ByteBuffer& out);
 // Every defined user variable of storage class `scope` (1..4) and type `type` (1..3), in number order.
-int buildGroupBlock(int scope, int type, std::vector<uint8_t>& out);
-int buildCgBlock(const gfx::CgObject& cg, std::vector<uint8_t>& out);
+int buildGroupBlock(int scope, int type, ByteBuffer& out);
+int buildCgBlock(const gfx::CgObject& cg, ByteBuffer& out);
 // Block 1024 from slots 0..499; on a compression failure the "圧縮エラー." box and -1.
-int buildSlotArchive(std::vector<uint8_t>& out);
+int buildSlotArchive(ByteBuffer& out);
 
 // ---- images (saveFile.cpp)
 // A new file of the prepared blocks 1..1024 in block order.
-int buildNewFileImage(const SaveState& s, std::vector<uint8_t>& out);
+int buildNewFileImage(const SaveState& s, ByteBuffer& out);
 // The existing file `old` with the prepared blocks appended, or recreated with the prepared blocks
 // replacing their records; *wroteAny set to the blocks written. Checks magic (108030), version
 // (108040) and every record against the file (900000; a block number outside 1..1024: the DNO box).
-int mergeFileImage(const SaveState& s, const uint8_t* old, size_t oldSize, std::vector<uint8_t>& out);
+int mergeFileImage(const SaveState& s, const uint8_t* old, size_t oldSize, ByteBuffer& out);
 // The image of a memory slot: the prepared blocks 1..1022; the buffer grows as needed.
 int writeSlotImage(const SaveState& s, MemorySlot& slot);
 // The path of a save file name: lowercase, '/' as '\', at most 32 bytes (102160), no folder part
@@ -93,7 +106,7 @@ int writeSlotImage(const SaveState& s, MemorySlot& slot);
 int saveFilePath(std::string_view name, std::string& enginePath, std::string& osPath);
 // Writes image to osPath through a temporary file and a rename; creates the relative save folder
 // (one level). 102140 on failure (the old file stays). 0 or -1.
-int writeSaveFile(const std::string& osPath, const std::string& enginePath, const std::vector<uint8_t>& image);
+int writeSaveFile(const std::string& osPath, const std::string& enginePath, const ByteBuffer& image);
 // Reports 102140 for the file with the error number and its text (the message file's for 0..36,
 // else the system's own); returns -1.
 int reportSaveFailure(const std::string& enginePath, int err);

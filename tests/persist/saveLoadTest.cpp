@@ -333,15 +333,15 @@ TEST(SaveLoad, MergeRefusesDamagedRecordsAndBadBlockNumbers) {
         SCOPED_TRACE(c.what);
         LoadFixture f;
         persist::SaveState& s = persist::saveState();
-        s.prepared[2] = member;
+        s.prepared[2].assign(member.begin(), member.end());
         // the old file names block 2 in its table, so the records are walked
         Bytes old = savetest::saveImage({{c.recordBlock, member}, {2, member}});
-        std::vector<uint8_t> out;
+        persist::ByteBuffer out;
         platformtest::StderrCapture capture;
         const int rc = persist::mergeFileImage(s, old.data(), old.size(), out);
         if (c.error == 0) {
             EXPECT_EQ(rc, 0);
-            EXPECT_EQ(savetest::walkRecords(out).size(), 2u);
+            EXPECT_EQ(savetest::walkRecords(Bytes(out.begin(), out.end())).size(), 2u);
         } else {
             EXPECT_EQ(rc, -1);
             EXPECT_NE(capture.text.find("DNO = " + std::to_string(c.recordBlock)), std::string::npos) << capture.text;
@@ -350,9 +350,9 @@ TEST(SaveLoad, MergeRefusesDamagedRecordsAndBadBlockNumbers) {
     // a record whose length runs past the end, and a few bytes after the last record
     LoadFixture f;
     persist::SaveState& s = persist::saveState();
-    s.prepared[1] = member;
+    s.prepared[1].assign(member.begin(), member.end());
     const Bytes old = savetest::saveImage({{1, member}});
-    std::vector<uint8_t> out;
+    persist::ByteBuffer out;
     EXPECT_EQ(persist::mergeFileImage(s, old.data(), old.size() - 1, out), -1);
     Bytes tail = old;
     tail.resize(tail.size() + 5, 0);
