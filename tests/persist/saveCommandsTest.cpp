@@ -239,6 +239,8 @@ TEST(SaveCommands, SlotAndBlockBounds) {
         {"DATA_SAVE block=1025 variable=a", 101000},
         {"DATA_LOAD block=0 variable=a slot=0", 101000},
         {"DATA_LOAD block=1025 variable=a slot=0", 101000},
+        {"DATA_LOAD block=1 variable=a file=\"none\"", 102100},   // no such file
+        {"DATA_LOAD block=1 variable=a slot=4", 102110},         // an empty slot holds no block
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -278,6 +280,7 @@ TEST(SaveCommands, LongStringInAnArrayIsRefusedOnLoad) {
 // ---- a write that fails half way
 
 constinit int failFd = -1;
+constinit int failErrno = ENOSPC;
 long (*realWrite)(int, const void*, size_t) = nullptr;
 
 // Writes into a temporary file of the save folder land half, then the disk is full.
@@ -287,7 +290,7 @@ long halfThenFull(int fd, const void* buffer, size_t size) {
     const ssize_t n = readlink(link, target, sizeof target - 1);
     if (fd > 2 && n > 0 && std::string(target, n).find("/save/.zethra-") != std::string::npos) {
         if (failFd == fd) {
-            errno = ENOSPC;
+            errno = failErrno;
             return -1;
         }
         failFd = fd;
@@ -297,26 +300,37 @@ long halfThenFull(int fd, const void* buffer, size_t size) {
 }
 
 TEST(SaveCommands, FailedWriteKeepsTheOldFileAndThePreparedBlocks) {
-    ScriptRun run;
-    ASSERT_NO_FATAL_FAILURE(runToExit(run, "global int a = 1\nglobal int big[5000] = 3\n"
-                                           "SYSTEM_START:\n    DATA_SAVE block=1 variable=a file=\"s\"\n    EXIT\n"));
-    const Bytes before = fileBytes(run, "s.sd");
-    ASSERT_FALSE(before.empty());
-    realWrite = platform::sys.write;
-    platform::sys.write = halfThenFull;
-    failFd = -1;
-    ASSERT_TRUE(run.run("global int a = 1\nglobal int big[5000] = 3\nSYSTEM_START:\n"
-                        "    a = 2\n    DATA_SAVE block=1 variable=big[] file=\"s\"\n    EXIT\n"))
-        << run.report();
-    platform::resetSysCalls();
-    EXPECT_TRUE(run.hasError(102140)) << run.report();
-    EXPECT_NE(run.stderrText.find("No space left on device"), std::string::npos) << run.stderrText;
-    EXPECT_EQ(fileBytes(run, "s.sd"), before);
-    std::vector<std::string> names;
-    platform::listDirectory(run.dir.file("save"), names);
-    EXPECT_EQ(names, std::vector<std::string>{"s.sd"});   // no temporary file left
-    ASSERT_TRUE(run.engine->saves);
-    EXPECT_FALSE(run.engine->saves->prepared[1].empty());   // still prepared for another try
+    const struct {
+        int err;
+        const char* text;                       // the message file's text for 0..36, else the system's own
+    } cases[] = {
+        {ENOSPC, "No space left on device"},
+        {EDQUOT, "Disk quota exceeded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptRun run;
+        ASSERT_NO_FATAL_FAILURE(runToExit(run, "global int a = 1\nglobal int big[5000] = 3\n"
+                                               "SYSTEM_START:\n    DATA_SAVE block=1 variable=a file=\"s\"\n    EXIT\n"));
+        const Bytes before = fileBytes(run, "s.sd");
+        ASSERT_FALSE(before.empty());
+        realWrite = platform::sys.write;
+        platform::sys.write = halfThenFull;
+        failFd = -1;
+        failErrno = c.err;
+        ASSERT_TRUE(run.run("global int a = 1\nglobal int big[5000] = 3\nSYSTEM_START:\n"
+                            "    a = 2\n    DATA_SAVE block=1 variable=big[] file=\"s\"\n    EXIT\n"))
+            << run.report();
+        platform::resetSysCalls();
+        EXPECT_TRUE(run.hasError(102140)) << run.report();
+        EXPECT_NE(run.stderrText.find(c.text), std::string::npos) << run.stderrText;
+        EXPECT_EQ(fileBytes(run, "s.sd"), before);
+        std::vector<std::string> names;
+        platform::listDirectory(run.dir.file("save"), names);
+        EXPECT_EQ(names, std::vector<std::string>{"s.sd"});   // no temporary file left
+        ASSERT_TRUE(run.engine->saves);
+        EXPECT_FALSE(run.engine->saves->prepared[1].empty());   // still prepared for another try
+    }
 }
 
 // ---- CG blocks
