@@ -111,7 +111,7 @@ int buildRawVariable(int number, bool whole, int64_t element, uint32_t& rawSize)
     if (!whole) {
         u32(0);
         if (type == script::VAR_STRING) {
-            u32(static_cast<uint32_t>(size - 16));
+            u32(static_cast<uint32_t>(size - 12));   // the length word and the text
             if (r) text(r->strElements[element].get());
             else text(systemText.c_str());
         } else {

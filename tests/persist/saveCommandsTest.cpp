@@ -176,13 +176,16 @@ TEST(SaveCommands, ElementAndWholeRecordsRoundTrip) {
     ScriptRun run;
     ASSERT_NO_FATAL_FAILURE(runToExit(run,
         "global int grid[2, 3] = 0\nglobal str names[3] = \"\"\nglobal real r = 0.25\nglobal int copy[2, 3] = 0\n"
-        "global str back[3] = \"\"\nglobal int one = 0\nglobal real rr = 0.0\n"
+        "global str back[3] = \"\"\nglobal int one = 0\nglobal real rr = 0.0\nglobal str word = \"\"\n"
+        "global str folder = \"\"\n"
         "SYSTEM_START:\n"
         "    grid[1, 2] = 42\n    grid[0, 1] = -7\n    names[0] = \"あい\"\n    names[2] = \"z\"\n"
         "    DATA_SAVE block=1 variable=grid[]\n    DATA_SAVE block=2 variable=names[]\n"
-        "    DATA_SAVE block=3 variable=grid[1, 2]\n    DATA_SAVE block=4 variable=r\n    DATA_SAVE slot=3\n"
+        "    DATA_SAVE block=3 variable=grid[1, 2]\n    DATA_SAVE block=4 variable=r\n"
+        "    DATA_SAVE block=5 variable=names[2]\n    DATA_SAVE block=6 variable=$saveFolder\n    DATA_SAVE slot=3\n"
         "    DATA_LOAD slot=3 block=1 variable=copy[]\n    DATA_LOAD slot=3 block=2 variable=back[]\n"
         "    DATA_LOAD slot=3 block=3 variable=one\n    DATA_LOAD slot=3 block=4 variable=rr\n"
+        "    DATA_LOAD slot=3 block=5 variable=word\n    DATA_LOAD slot=3 block=6 variable=folder\n"
         "    EXIT\n"));
     for (int i = 0; i < 6; i++) EXPECT_EQ(run.intVariable("copy", i), run.intVariable("grid", i)) << i;
     EXPECT_EQ(run.intVariable("copy", 5), 42);
@@ -191,6 +194,8 @@ TEST(SaveCommands, ElementAndWholeRecordsRoundTrip) {
     EXPECT_EQ(run.textVariable("back", 2), "z");
     EXPECT_EQ(run.intVariable("one"), 42);
     EXPECT_EQ(run.realVariable("rr"), 0.25);
+    EXPECT_EQ(run.textVariable("word"), "z");                 // a text element
+    EXPECT_EQ(run.textVariable("folder"), "save\\");         // a system text, brought up to date
 }
 
 TEST(SaveCommands, SlotArchiveKeepsEmptySlotsEmpty) {

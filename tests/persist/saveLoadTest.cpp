@@ -366,3 +366,38 @@ TEST(SaveLoad, MergeRefusesDamagedRecordsAndBadBlockNumbers) {
     EXPECT_EQ(persist::mergeFileImage(s, wrongVersion.data(), wrongVersion.size(), out), -1);
     EXPECT_EQ(f.scope->errors.lastReportNumber, 108040);
 }
+
+TEST(SaveFile, OnlyTheRelativeSaveFolderIsMadeAndOnlyItsLastLevel) {
+    const struct Case {
+        const char* what;
+        std::string folder;                     // saveFolder (engine form) below the game folder or absolute
+        bool absolute;
+        bool written;
+    } cases[] = {
+        {"mode 0 folder made", "save\\", false, true},
+        {"relative folder of two levels: only the last level is made", "a\\b\\", false, false},
+        {"absolute folder not made, though its parent exists", "absave\\", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadFixture f;
+        std::string folder = c.folder;
+        if (c.absolute) {
+            folder = f.scope.dir.path + "/" + c.folder;
+            for (char& ch : folder)
+                if (ch == '/') ch = '\\';
+        }
+        f.scope->config.saveFolder = folder;
+        std::string enginePath, osPath;
+        ASSERT_EQ(persist::saveFilePath("Slot", enginePath, osPath), 0);
+        EXPECT_EQ(enginePath, folder + "slot.sd");
+        const persist::ByteBuffer image(5000, 7);
+        f.scope->errors.lastReportNumber = 0;
+        platformtest::StderrCapture capture;
+        const int rc = persist::writeSaveFile(osPath, enginePath, image);
+        EXPECT_EQ(rc, c.written ? 0 : -1);
+        EXPECT_EQ(f.scope->errors.lastReportNumber, c.written ? 0 : 102140);
+        EXPECT_EQ(testsupport::readFile(osPath).size(), c.written ? 5000u : 0u);
+        EXPECT_EQ(platform::pathKind(osPath.substr(0, osPath.rfind('/'))) == platform::PathKind::DIRECTORY, c.written);
+    }
+}
