@@ -58,7 +58,7 @@ bool saveOnce(const std::string& path, size_t& bytes) {
     if (!prepareAll(s)) return false;
     platform::Buffer old;
     size_t oldSize = 0;
-    persist::ByteBuffer image;
+    persist::ByteBuffer& image = s.fileImage;
     if (platform::readWholeFile(path, old, oldSize, persist::MAX_SAVE_FILE_SIZE) == 0) {
         if (persist::mergeFileImage(s, old.get(), oldSize, image) < 0) return false;
     } else if (persist::buildNewFileImage(s, image) < 0) {
@@ -66,7 +66,7 @@ bool saveOnce(const std::string& path, size_t& bytes) {
     }
     if (persist::writeSaveFile(path, "save\\bench.sd", image) < 0) return false;
     bytes = image.size();
-    for (auto& b : s.prepared) b.clear();
+    for (auto& b : s.prepared) b.clear();   // as DATA_SAVE releases them
     return true;
 }
 

@@ -47,7 +47,7 @@ std::string argString(int id) {
 }
 
 void releasePrepared(SaveState& s) {
-    for (ByteBuffer& b : s.prepared) ByteBuffer().swap(b);
+    for (ByteBuffer& b : s.prepared) b.clear();
 }
 
 // The CG object of arguments 4 and 5: its full path and kind; 101250 when it does not exist.
@@ -75,7 +75,7 @@ int prepareBlock(SaveState& s, int block) {
     if (!s.prepared[block].empty())
         return core::reportScriptError(102170, 1, script::commandName(DATA_SAVE), script::argumentName(DATA_SAVE, A_BLOCK),
                                        block);
-    ByteBuffer built;
+    ByteBuffer& built = s.prepared[block];  // built in place: a failure leaves it empty again
     int scope = 0, type = 0;
     for (int k = 0; k < SELECTOR_COUNT; k++) {
         if (!given(A_FIRST_SELECTOR + k)) continue;
@@ -83,25 +83,24 @@ int prepareBlock(SaveState& s, int block) {
         if (k % 4 + 1 > scope) scope = k % 4 + 1;
         if (k / 4 + 1 > type) type = k / 4 + 1;
     }
+    int rc = 0;
     if (scope) {
-        if (buildGroupBlock(scope, type, built) < 0) return -1;
+        rc = buildGroupBlock(scope, type, built);
     } else if (given(A_CG)) {
         std::string path;
         int kind = 0;
         core::ObjectNode* node = nullptr;
-        if (cgTarget(DATA_SAVE, path, kind, node) < 0) return -1;
-        if (buildCgBlock(*gfx::cgPayload(node), built) < 0) return -1;
+        rc = cgTarget(DATA_SAVE, path, kind, node);
+        if (rc == 0) rc = buildCgBlock(*gfx::cgPayload(node), built);
     } else if (given(A_VARIABLE)) {
         const int slot = script::argSlot(A_VARIABLE);
         const script::EvalState& st = ev();
         const int32_t number = st.argVarTarget[slot] >= 0 ? st.argVarTarget[slot] : st.argVarNo[slot];
-        if (number < 0) return core::reportScriptError(101140, 1);
-        if (buildVariableBlock(number, st.argVarWhole[slot] != 0, st.argVarIndex[slot], built) < 0) return -1;
-    } else {
-        return 0;                           // nothing named: nothing prepared
-    }
-    s.prepared[block].swap(built);
-    return 0;
+        rc = number < 0 ? core::reportScriptError(101140, 1)
+                        : buildVariableBlock(number, st.argVarWhole[slot] != 0, st.argVarIndex[slot], built);
+    }                                       // nothing named: nothing prepared
+    if (rc < 0) built.clear();
+    return rc;
 }
 
 // Step 3 of DATA_SAVE: the prepared blocks into a save file; released once written.
@@ -111,7 +110,7 @@ int writeFile(SaveState& s) {
     platform::Buffer old;
     size_t oldSize = 0;
     const int rc = platform::readWholeFile(osPath, old, oldSize, MAX_SAVE_FILE_SIZE);
-    ByteBuffer image;
+    ByteBuffer& image = s.fileImage;
     if (rc == -ENOENT) {
         if (buildNewFileImage(s, image) < 0) return -1;
     } else if (rc == -ENOMEM) {

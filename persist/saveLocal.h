@@ -67,9 +67,11 @@ struct MemorySlot {
 struct SaveState {
     // ---- per run: cleared at start-up, freed with the engine
     ByteBuffer prepared[BLOCK_COUNT + 1];   // block bytes (header + payload) by number; empty: none
+                                            // (a released block keeps its capacity for the next save)
     MemorySlot slots[SLOT_COUNT];
-    // ---- scratch kept between commands
-    ByteBuffer scratch;           // raw records; at least SCRATCH_MIN_SIZE once used
+    // ---- scratch kept between commands (their capacity is reused, so a save touches no fresh pages)
+    ByteBuffer scratch;                     // raw records; at least SCRATCH_MIN_SIZE once used
+    ByteBuffer fileImage;                   // the save file being written
 };
 
 SaveState& saveState();                     // the current engine's (made on first use)
