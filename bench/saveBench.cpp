@@ -56,11 +56,13 @@ bool prepareAll(persist::SaveState& s) {
 bool saveOnce(const std::string& path, size_t& bytes) {
     persist::SaveState& s = persist::saveState();
     if (!prepareAll(s)) return false;
-    platform::Buffer old;
-    size_t oldSize = 0;
     persist::ByteBuffer& image = s.fileImage;
-    if (platform::readWholeFile(path, old, oldSize, persist::MAX_SAVE_FILE_SIZE) == 0) {
-        if (persist::mergeFileImage(s, old.get(), oldSize, image) < 0) return false;
+    platform::File file;
+    if (platform::openRead(path, file) == 0) {
+        persist::ImageSource src;
+        src.file = &file;
+        src.size = static_cast<uint64_t>(platform::fileLength(file));
+        if (persist::mergeImage(s, src, image) < 0) return false;
     } else if (persist::buildNewFileImage(s, image) < 0) {
         return false;
     }

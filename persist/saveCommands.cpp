@@ -107,18 +107,20 @@ int prepareBlock(SaveState& s, int block) {
 int writeFile(SaveState& s) {
     std::string enginePath, osPath;
     if (saveFilePath(argString(A_FILE), enginePath, osPath) < 0) return -1;
-    platform::Buffer old;
-    size_t oldSize = 0;
-    const int rc = platform::readWholeFile(osPath, old, oldSize, MAX_SAVE_FILE_SIZE);
     ByteBuffer& image = s.fileImage;
-    if (rc == -ENOENT) {
+    if (platform::pathKind(osPath) == platform::PathKind::NONE) {
         if (buildNewFileImage(s, image) < 0) return -1;
-    } else if (rc == -ENOMEM) {
-        return core::reportScriptError(100010, 1);
-    } else if (rc < 0) {
-        return reportSaveFailure(enginePath, -rc);
-    } else if (mergeFileImage(s, old.get(), oldSize, image) < 0) {
-        return -1;
+    } else {
+        // the old file is read only where its records are kept
+        platform::File file;
+        int rc = platform::pathKind(osPath) == platform::PathKind::DIRECTORY ? -EISDIR : platform::openRead(osPath, file);
+        const int64_t length = rc < 0 ? rc : platform::fileLength(file);
+        if (length < 0) return reportSaveFailure(enginePath, static_cast<int>(-length));
+        if (static_cast<uint64_t>(length) > MAX_SAVE_FILE_SIZE) return reportSaveFailure(enginePath, EFBIG);
+        ImageSource src;
+        src.file = &file;
+        src.size = static_cast<uint64_t>(length);
+        if (mergeImage(s, src, image) < 0) return -1;
     }
     if (writeSaveFile(osPath, enginePath, image) < 0) return -1;   // the prepared blocks stay
     releasePrepared(s);

@@ -78,21 +78,31 @@ int buildNewFileImage(const SaveState& s, ByteBuffer& out) {
 }
 
 int mergeFileImage(const SaveState& s, const uint8_t* old, size_t oldSize, ByteBuffer& out) {
-    if (oldSize < 4 || std::memcmp(old, SAVE_MAGIC, 4) != 0) return core::reportScriptError(108030, 1);
-    if (oldSize < 8 || readU32(old + 4) != SAVE_VERSION) return core::reportScriptError(108040, 1);
-    if (oldSize < RECORDS_OFFSET) return core::reportScriptError(900000, 1);
-    const uint8_t* table = old + FILE_HEADER_SIZE;
+    ImageSource src;
+    src.bytes = old;
+    src.size = old ? oldSize : 0;
+    return mergeImage(s, src, out);
+}
+
+int mergeImage(const SaveState& s, const ImageSource& old, ByteBuffer& out) {
+    const uint64_t oldSize = old.size;
+    uint8_t header[FILE_HEADER_SIZE];
+    if (!old.read(0, header, 4) || std::memcmp(header, SAVE_MAGIC, 4) != 0) return core::reportScriptError(108030, 1);
+    if (!old.read(4, header + 4, 4) || readU32(header + 4) != SAVE_VERSION) return core::reportScriptError(108040, 1);
+    uint8_t table[BLOCK_COUNT * 4];
+    if (!old.read(8, header + 8, 8) || !old.read(FILE_HEADER_SIZE, table, sizeof table)) return core::reportScriptError(900000, 1);
     bool overlap = false;
     for (int b = 1; b <= BLOCK_COUNT && !overlap; b++)
         overlap = !s.prepared[b].empty() && readU32(table + 4 * (b - 1)) != 0;
     const uint64_t size = oldSize + preparedRecordBytes(s, 1, BLOCK_COUNT);
     if (size > UINT32_MAX) return core::reportScriptError(108070, 1);
-    uint32_t count = readU32(old + 8);
+    uint32_t count = readU32(header + 8);
     try {
+        out.reserve(size);
         if (!overlap) {
             // every prepared block is new: appended after the old records
-            out.reserve(size);
-            out.assign(old, old + oldSize);
+            out.resize(oldSize);
+            if (!old.read(0, out.data(), oldSize)) return core::reportScriptError(900000, 1);
             for (int b = 1; b <= BLOCK_COUNT; b++) {
                 if (s.prepared[b].empty()) continue;
                 appendRecord(out, b, s.prepared[b]);
@@ -100,15 +110,15 @@ int mergeFileImage(const SaveState& s, const uint8_t* old, size_t oldSize, ByteB
             }
         } else {
             // recreated: the old records in file order, a prepared block in place of its record
-            out.reserve(size);
-            out.assign(old, old + FILE_HEADER_SIZE);
+            out.assign(header, header + FILE_HEADER_SIZE);
             out.resize(RECORDS_OFFSET, 0);
             bool written[BLOCK_COUNT + 1] = {};
-            size_t at = RECORDS_OFFSET;
+            uint64_t at = RECORDS_OFFSET;
             while (at < oldSize) {
-                if (oldSize - at < RECORD_HEADER_SIZE) return core::reportScriptError(900000, 1);
-                const uint32_t block = readU32(old + at);
-                const uint64_t length = RECORD_HEADER_SIZE + uint64_t(readU32(old + at + 8));
+                uint8_t record[RECORD_HEADER_SIZE];
+                if (!old.read(at, record, RECORD_HEADER_SIZE)) return core::reportScriptError(900000, 1);
+                const uint32_t block = readU32(record);
+                const uint64_t length = RECORD_HEADER_SIZE + uint64_t(readU32(record + 8));
                 if (length > oldSize - at) return core::reportScriptError(900000, 1);
                 if (block < 1 || block > BLOCK_COUNT) {
                     const std::string format = platform::fromUtf8(BAD_BLOCK_TEXT, core::MESSAGE_CODE_PAGE);
@@ -119,8 +129,10 @@ int mergeFileImage(const SaveState& s, const uint8_t* old, size_t oldSize, ByteB
                     appendRecord(out, static_cast<int>(block), s.prepared[block]);
                     written[block] = true;
                 } else {
-                    writeU32(out.data() + FILE_HEADER_SIZE + 4 * (block - 1), static_cast<uint32_t>(out.size()));
-                    out.insert(out.end(), old + at, old + at + length);
+                    const size_t to = out.size();
+                    writeU32(out.data() + FILE_HEADER_SIZE + 4 * (block - 1), static_cast<uint32_t>(to));
+                    out.resize(to + length);
+                    if (!old.read(at, out.data() + to, length)) return core::reportScriptError(900000, 1);
                 }
                 at += length;
             }

@@ -228,22 +228,7 @@ int restoreSlots(const uint8_t* payload, uint32_t payloadSize, uint32_t rawSize)
 
 // ---- records
 
-// A bounded view of the image a block is read from: a file (read on demand) or bytes in memory.
-struct Source {
-    const uint8_t* bytes = nullptr;
-    platform::File* file = nullptr;
-    uint64_t size = 0;
-    bool read(uint64_t offset, void* dest, size_t n) {
-        if (offset > size || n > size - offset) return false;
-        if (bytes) {
-            std::memcpy(dest, bytes + offset, n);
-            return true;
-        }
-        return platform::readAt(*file, offset, dest, n) == static_cast<long>(n);
-    }
-};
-
-int loadFrom(Source& src, int block, const LoadTarget& target, const std::string& path) {
+int loadFrom(const ImageSource& src, int block, const LoadTarget& target, const std::string& path) {
     uint8_t header[FILE_HEADER_SIZE];
     if (src.size < 4 || !src.read(0, header, 4) || std::memcmp(header, SAVE_MAGIC, 4) != 0)
         return core::reportScriptError(108030, 1);
@@ -295,8 +280,18 @@ int loadFrom(Source& src, int block, const LoadTarget& target, const std::string
 
 }  // namespace
 
+bool ImageSource::read(uint64_t offset, void* dest, size_t n) const {
+    if (offset > size || n > size - offset) return false;
+    if (n == 0) return true;
+    if (bytes) {
+        std::memcpy(dest, bytes + offset, n);
+        return true;
+    }
+    return file && platform::readAt(*file, offset, dest, n) == static_cast<long>(n);
+}
+
 int loadBlock(const uint8_t* image, size_t size, int block, const LoadTarget& target, const std::string& path) {
-    Source src;
+    ImageSource src;
     src.bytes = image;
     src.size = image ? size : 0;
     return loadFrom(src, block, target, path);
@@ -310,7 +305,7 @@ int loadBlockFromFile(const std::string& osPath, const std::string& enginePath, 
     const int64_t length = platform::fileLength(file);
     if (length < 0) return core::reportScriptError(102100, 1, script::commandName(DATA_LOAD),
                                                    script::argumentName(DATA_LOAD, 0), enginePath);
-    Source src;
+    ImageSource src;
     src.file = &file;
     src.size = static_cast<uint64_t>(length);
     return loadFrom(src, block, target, enginePath);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "persist/saves.h"
+#include "platform/platform.h"
 
 namespace gfx {
 struct CgObject;
@@ -94,6 +95,15 @@ int buildCgBlock(const gfx::CgObject& cg, ByteBuffer& out);
 // Block 1024 from slots 0..499; on a compression failure the "圧縮エラー." box and -1.
 int buildSlotArchive(ByteBuffer& out);
 
+// A bounded view of a save image: a file read on demand or bytes in memory. read() is false for
+// any range outside the image (or a short read).
+struct ImageSource {
+    const uint8_t* bytes = nullptr;         // the image in memory, or
+    platform::File* file = nullptr;         // the open file
+    uint64_t size = 0;                      // bytes of the image
+    bool read(uint64_t offset, void* dest, size_t n) const;
+};
+
 // ---- images (saveFile.cpp)
 // A new file of the prepared blocks 1..1024 in block order.
 int buildNewFileImage(const SaveState& s, ByteBuffer& out);
@@ -101,6 +111,9 @@ int buildNewFileImage(const SaveState& s, ByteBuffer& out);
 // replacing their records; *wroteAny set to the blocks written. Checks magic (108030), version
 // (108040) and every record against the file (900000; a block number outside 1..1024: the DNO box).
 int mergeFileImage(const SaveState& s, const uint8_t* old, size_t oldSize, ByteBuffer& out);
+// The same over a source: only the header, the table, the record headers and the records that are
+// kept are read (a save that replaces every block reads a few hundred bytes of the old file).
+int mergeImage(const SaveState& s, const ImageSource& old, ByteBuffer& out);
 // The image of a memory slot: the prepared blocks 1..1022; the buffer grows as needed.
 int writeSlotImage(const SaveState& s, MemorySlot& slot);
 // The path of a save file name: lowercase, '/' as '\', at most 32 bytes (102160), no folder part
