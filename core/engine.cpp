@@ -21,6 +21,7 @@ Engine* createEngine() {
     gfx::registerTextCommands(e->commands.handlers);
     sound::registerSoundCommands(e->commands.handlers);
     input::registerInputCommands(e->commands.handlers);
+    persist::registerSaveCommands(e->commands.handlers);
     return e;
 }
 

@@ -11,6 +11,7 @@
 #include "gfx/gfx.h"
 #include "host/host.h"
 #include "input/input.h"
+#include "persist/saves.h"
 #include "persist/userConfig.h"
 #include "platform/platform.h"
 #include "script/commands.h"
@@ -42,6 +43,7 @@ struct Engine {
     gfx::GfxState gfx;                      // pixel tables and the pixel worker pool
     sound::SoundState sound;                // the sound queue and thread (channels live on the sound tree)
     input::InputState input;                // pseudo-keys and counters, cursor, the file list
+    persist::SaveStatePtr saves;            // prepared save blocks and memory slots (made on first use)
 };
 
 Engine* createEngine();                     // a fresh engine with every state at its defaults

@@ -49,6 +49,16 @@ int zlbCompress(uint8_t* dest, uint32_t* destLength, const uint8_t* source, uint
     if (level < 0 || level > 9) return ZLB_STREAM_ERROR;
     // compress2 takes no null buffers even for empty input
     uint8_t empty = 0;
+    if (level == 0) {
+        // stored blocks: libdeflate writes them at memory speed, zlib a block at a time
+        libdeflate_compressor* c = libdeflate_alloc_compressor(0);
+        if (!c) return ZLB_MEM_ERROR;
+        const size_t written = libdeflate_zlib_compress(c, source ? source : &empty, sourceLength, dest ? dest : &empty, *destLength);
+        libdeflate_free_compressor(c);
+        if (written == 0) return ZLB_BUF_ERROR;
+        *destLength = static_cast<uint32_t>(written);
+        return ZLB_OK;
+    }
     uLongf room = *destLength;
     int rc = compress2(dest ? dest : &empty, &room, source ? source : &empty, sourceLength, level);
     if (rc == Z_OK) *destLength = static_cast<uint32_t>(room);

@@ -14,6 +14,7 @@
 #include "gfx/windows.h"
 #include "gfx/workers.h"
 #include "host/hostLocal.h"
+#include "persist/saves.h"
 #include "persist/userConfig.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
@@ -243,8 +244,9 @@ int startEngine() {
     // 28. the frame thread: started by the main loop after its first event pump
 
     // 29. display switch settle time (windows; not yet)
-    // 30. game timers; save data slots (save data): not yet
+    // 30. game timers; the memory save slots start empty
     gfx::startGameTimers(platform::nowMs(e.platform.clock));
+    if (persist::clearSaveData() < 0) return -1;
     // 31. GPU renderer: not on this platform
     return 0;
 }
