@@ -3,7 +3,6 @@
 // handed over into the compiler file table. Everything read from the blocks is bounded by them.
 #include "devtools/compilerLink.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,16 +19,6 @@ namespace {
 constexpr const char* NOT_STARTED = "ZETHRAコンパイラを起動できませんでした。";
 constexpr const char* NO_COMMUNICATION = "ZETHRAコンパイラとデータ通信が出来ませんでした。";
 constexpr const char* COMPILED_CONFIG = "ztbin/ztcfg.zbn";   // a folder compiled to disk has it
-
-// The u32 at `offset` of a block; the other process writes it while we read.
-uint32_t field(const platform::SharedMemory& block, size_t offset) {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(block.address) + offset))
-        .load(std::memory_order_acquire);
-}
-void setField(const platform::SharedMemory& block, size_t offset, uint32_t value) {
-    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(block.address) + offset))
-        .store(value, std::memory_order_release);
-}
 
 // Shows one of the link's messages (no caption) and returns `result`.
 int failWith(const char* text, int result) {
@@ -95,7 +84,7 @@ int compilerLink() {
     if (folder.size() + 1 > LINK_BLOCK_SIZE - LINK_FOLDER ||
         platform::createSharedMemory(linkBlockName(linkId), LINK_BLOCK_SIZE, block1) < 0)
         return failWith(NO_COMMUNICATION, -1);
-    setField(block1, LINK_MAGIC, COMPILER_LINK_MAGIC);
+    setLinkField(block1, LINK_MAGIC, COMPILER_LINK_MAGIC);
     std::memcpy(static_cast<uint8_t*>(block1.address) + LINK_FOLDER, folder.c_str(), folder.size() + 1);
 
     int pid = -1;
@@ -104,27 +93,27 @@ int compilerLink() {
         return failWith(NOT_STARTED, 1);
     }
     // the compiler works; it has finished when offset 0 reads 1, or gave up when it ended before
-    while (field(block1, LINK_FINISHED) != 1) {
+    while (linkField(block1, LINK_FINISHED) != 1) {
         if (platform::childExitStatus(pid) >= 0) {
             platform::closeSharedMemory(block1, true);
             return 1;
         }
         platform::pauseMs(LINK_POLL_MS);
     }
-    const uint32_t count = field(block1, LINK_FILE_COUNT);
-    uint32_t size = field(block1, LINK_FILES_SIZE);
+    const uint32_t count = linkField(block1, LINK_FILE_COUNT);
+    uint32_t size = linkField(block1, LINK_FILES_SIZE);
     if (size == 0) size = MIN_LINK_FILES_SIZE;
     if (size > MAX_LINK_FILES_SIZE || platform::createSharedMemory(linkFilesBlockName(linkId), size, block2) < 0) {
         waitForExit(pid);
         platform::closeSharedMemory(block1, true);
         return failWith(NO_COMMUNICATION, -1);
     }
-    setField(block1, LINK_FILES_READY, 1);
+    setLinkField(block1, LINK_FILES_READY, 1);
     waitForExit(pid);
 
     std::vector<fs::CompilerFile> files;
     const bool fits = readEntries(static_cast<const uint8_t*>(block2.address), block2.size, count, files);
-    const uint32_t result = field(block1, LINK_RESULT);
+    const uint32_t result = linkField(block1, LINK_RESULT);
     platform::closeSharedMemory(block2, true);
     platform::closeSharedMemory(block1, true);
     if (!fits) return failWith(NO_COMMUNICATION, -1);

@@ -19,9 +19,12 @@
 // exclusively with mode 0600 and removed after use.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace devtools {
 
@@ -35,6 +38,16 @@ constexpr const char* LINK_ENVIRONMENT = "ZETHRA_COMPILER_LINK";   // the engine
 constexpr const char* COMPILER_PATH = "system/ZTCom/ZTCom";        // below the game folder
 constexpr const char* COMPILER_ERRORS_ENTRY = "ztcom-errors.txt";  // a failed compile's messages (UTF-8)
 constexpr uint32_t LINK_POLL_MS = 10;
+
+// A u32 field of a mapped block, which the other process writes and reads at the same time.
+inline uint32_t linkField(const platform::SharedMemory& block, size_t offset) {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(block.address) + offset))
+        .load(std::memory_order_acquire);
+}
+inline void setLinkField(const platform::SharedMemory& block, size_t offset, uint32_t value) {
+    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(block.address) + offset))
+        .store(value, std::memory_order_release);
+}
 
 // The blocks' names for the link of the engine with process id linkId.
 std::string linkBlockName(const std::string& linkId);

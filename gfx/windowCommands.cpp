@@ -33,14 +33,8 @@ enum : int {
     WS_DRAG_MAP = 24, WS_RESIZABLE = 25,
 };
 
-EvalState& ev() { return core::engine().eval; }
-int64_t argInt(int id) { return ev().argInt[argSlot(id)]; }
-bool given(int id) { return argSlot(id) != 0; }
-std::string argString(int id) {
-    int slot = argSlot(id);
-    if (!slot || !ev().argStr[slot]) return std::string();
-    return std::string(ev().argStr[slot].get(), static_cast<size_t>(ev().argStrLength[slot]));
-}
+const EvalState& ev() { return core::engine().eval; }
+
 
 // A content side outside 1..8192: 101000 with the range.
 int checkSide(int command, int id, int64_t value) {
@@ -54,7 +48,7 @@ int checkSide(int command, int id, int64_t value) {
 core::ObjectNode* namedCg(int id, bool group, std::string& path, bool& failed) {
     core::Engine& e = core::engine();
     failed = false;
-    int rc = core::resolveObjectPath(path, argString(id), e.trees.prefixes[core::CG_TREE], true);
+    int rc = core::resolveObjectPath(path, script::textArg(id), e.trees.prefixes[core::CG_TREE], true);
     if (rc < 0) {
         failed = true;
         return nullptr;
@@ -100,81 +94,81 @@ int cmdWindowSet() {
     core::Engine& e = core::engine();
     core::HostState& h = e.host;
     platform::Context& p = e.platform;
-    const int index = given(WS_WINDOW) ? static_cast<int>(argInt(WS_WINDOW)) : 0;
+    const int index = script::givenArg(WS_WINDOW) ? static_cast<int>(script::intArg(WS_WINDOW)) : 0;
     core::WindowRecord& w = h.windows[index];
     const char* name = commandName(WINDOW_SET);
 
     // checks before anything changes
-    if (given(WS_Z_ORDER) && index == 0 && argInt(WS_Z_ORDER) == 3)
-        return core::reportScriptError(101310, 1, name, argumentName(WINDOW_SET, WS_Z_ORDER), argInt(WS_Z_ORDER));
-    if (given(WS_CLOSE_MODE) && index == 0 && (argInt(WS_CLOSE_MODE) < 0 || argInt(WS_CLOSE_MODE) > 2))
-        return core::reportScriptError(101310, 1, name, argumentName(WINDOW_SET, WS_CLOSE_MODE), argInt(WS_CLOSE_MODE));
+    if (script::givenArg(WS_Z_ORDER) && index == 0 && script::intArg(WS_Z_ORDER) == 3)
+        return core::reportScriptError(101310, 1, name, argumentName(WINDOW_SET, WS_Z_ORDER), script::intArg(WS_Z_ORDER));
+    if (script::givenArg(WS_CLOSE_MODE) && index == 0 && (script::intArg(WS_CLOSE_MODE) < 0 || script::intArg(WS_CLOSE_MODE) > 2))
+        return core::reportScriptError(101310, 1, name, argumentName(WINDOW_SET, WS_CLOSE_MODE), script::intArg(WS_CLOSE_MODE));
     for (int id : {WS_WIDTH, WS_HEIGHT, WS_FIT_WIDTH, WS_FIT_HEIGHT})
-        if (given(id) && checkSide(WINDOW_SET, id, argInt(id)) < 0) return -1;
+        if (script::givenArg(id) && checkSide(WINDOW_SET, id, script::intArg(id)) < 0) return -1;
 
     // a window other than 0 is made on first use; it needs a title
     if (index != 0 && !platform::windowExists(p, index)) {
-        if (!given(WS_TITLE)) return core::reportScriptError(101320, 1);
-        w.caption = argString(WS_TITLE);
+        if (!script::givenArg(WS_TITLE)) return core::reportScriptError(101320, 1);
+        w.caption = script::textArg(WS_TITLE);
         if (w.caption.empty()) w.caption.assign(1, ' ');
-        w.width = given(WS_WIDTH) ? static_cast<int32_t>(argInt(WS_WIDTH)) : h.windows[0].width;
-        w.height = given(WS_HEIGHT) ? static_cast<int32_t>(argInt(WS_HEIGHT)) : h.windows[0].height;
-        w.alpha = given(WS_ALPHA) ? static_cast<uint8_t>(std::clamp<int64_t>(argInt(WS_ALPHA), 0, 255)) : 255;
-        const bool show = !given(WS_SHOW) || argInt(WS_SHOW) != 0;
+        w.width = script::givenArg(WS_WIDTH) ? static_cast<int32_t>(script::intArg(WS_WIDTH)) : h.windows[0].width;
+        w.height = script::givenArg(WS_HEIGHT) ? static_cast<int32_t>(script::intArg(WS_HEIGHT)) : h.windows[0].height;
+        w.alpha = script::givenArg(WS_ALPHA) ? static_cast<uint8_t>(std::clamp<int64_t>(script::intArg(WS_ALPHA), 0, 255)) : 255;
+        const bool show = !script::givenArg(WS_SHOW) || script::intArg(WS_SHOW) != 0;
         if (gfx::openEngineWindow(index, show) < 0) return core::reportError(100010, 1);
     }
 
-    if (given(WS_TITLE)) {
-        w.caption = argString(WS_TITLE);
+    if (script::givenArg(WS_TITLE)) {
+        w.caption = script::textArg(WS_TITLE);
         if (w.caption.empty()) w.caption.assign(1, ' ');
         platform::setWindowTitle(p, index, core::gameTextToUtf8(w.caption));
     }
-    if (given(WS_ALPHA)) {
-        w.alpha = static_cast<uint8_t>(std::clamp<int64_t>(argInt(WS_ALPHA), 0, 255));
+    if (script::givenArg(WS_ALPHA)) {
+        w.alpha = static_cast<uint8_t>(std::clamp<int64_t>(script::intArg(WS_ALPHA), 0, 255));
         platform::setWindowOpacity(p, index, w.alpha);
     }
-    if (given(WS_SHOW))
-        platform::showWindow(p, index, argInt(WS_SHOW) ? platform::ShowCommand::SHOW : platform::ShowCommand::HIDE);
-    if (given(WS_X) || given(WS_Y)) {
+    if (script::givenArg(WS_SHOW))
+        platform::showWindow(p, index, script::intArg(WS_SHOW) ? platform::ShowCommand::SHOW : platform::ShowCommand::HIDE);
+    if (script::givenArg(WS_X) || script::givenArg(WS_Y)) {
         int x = 0, y = 0;
         platform::windowPosition(p, index, x, y);
-        if (given(WS_X)) x = static_cast<int>(argInt(WS_X));
-        if (given(WS_Y)) y = static_cast<int>(argInt(WS_Y));
+        if (script::givenArg(WS_X)) x = static_cast<int>(script::intArg(WS_X));
+        if (script::givenArg(WS_Y)) y = static_cast<int>(script::intArg(WS_Y));
         platform::setWindowPosition(p, index, x, y);
     }
-    if (given(WS_Z_ORDER)) {
-        w.zOrder = static_cast<uint8_t>(argInt(WS_Z_ORDER));
+    if (script::givenArg(WS_Z_ORDER)) {
+        w.zOrder = static_cast<uint8_t>(script::intArg(WS_Z_ORDER));
         platform::WindowStyle s = platform::windowStyle(p, index);
         s.topmost = w.zOrder == 1;
         platform::setWindowStyle(p, index, s);
         if (w.zOrder == 0 || w.zOrder == 3) platform::showWindow(p, index, platform::ShowCommand::FOREGROUND);
     }
-    if (given(WS_WIDTH) || given(WS_HEIGHT)) {
-        int32_t width = given(WS_WIDTH) ? static_cast<int32_t>(argInt(WS_WIDTH)) : (index ? w.width : h.displayWidth);
-        int32_t height = given(WS_HEIGHT) ? static_cast<int32_t>(argInt(WS_HEIGHT)) : (index ? w.height : h.displayHeight);
+    if (script::givenArg(WS_WIDTH) || script::givenArg(WS_HEIGHT)) {
+        int32_t width = script::givenArg(WS_WIDTH) ? static_cast<int32_t>(script::intArg(WS_WIDTH)) : (index ? w.width : h.displayWidth);
+        int32_t height = script::givenArg(WS_HEIGHT) ? static_cast<int32_t>(script::intArg(WS_HEIGHT)) : (index ? w.height : h.displayHeight);
         setClientSize(index, width, height);
     }
-    if (given(WS_FIT_WIDTH) || given(WS_FIT_HEIGHT)) {
+    if (script::givenArg(WS_FIT_WIDTH) || script::givenArg(WS_FIT_HEIGHT)) {
         // the other side follows the current client aspect
         int cw = 0, ch = 0;
         platform::windowClientSize(p, index, cw, ch);
         if (cw > 0 && ch > 0) {
             int64_t width = cw, height = ch;
-            if (given(WS_FIT_WIDTH)) width = argInt(WS_FIT_WIDTH), height = (width * ch + cw / 2) / cw;
-            else height = argInt(WS_FIT_HEIGHT), width = (height * cw + ch / 2) / ch;
+            if (script::givenArg(WS_FIT_WIDTH)) width = script::intArg(WS_FIT_WIDTH), height = (width * ch + cw / 2) / cw;
+            else height = script::intArg(WS_FIT_HEIGHT), width = (height * cw + ch / 2) / ch;
             if (width >= 1 && height >= 1 && width <= gfx::MAX_CONTENT_SIDE && height <= gfx::MAX_CONTENT_SIDE)
                 setClientSize(index, static_cast<int32_t>(width), static_cast<int32_t>(height));
         }
     }
-    if (given(WS_MAXIMIZABLE)) w.maximizable = static_cast<uint8_t>(argInt(WS_MAXIMIZABLE));
-    if (given(WS_MINIMIZABLE)) w.minimizable = static_cast<uint8_t>(argInt(WS_MINIMIZABLE));
-    if (given(WS_CLOSE_MODE)) w.closeMode = static_cast<uint8_t>(argInt(WS_CLOSE_MODE));
-    if (given(WS_FLASH_COUNT) || given(WS_FLASH_INTERVAL)) {
-        if (given(WS_FLASH_COUNT)) w.flashCount = static_cast<int32_t>(argInt(WS_FLASH_COUNT));
-        if (given(WS_FLASH_INTERVAL)) w.flashInterval = static_cast<int32_t>(argInt(WS_FLASH_INTERVAL));
+    if (script::givenArg(WS_MAXIMIZABLE)) w.maximizable = static_cast<uint8_t>(script::intArg(WS_MAXIMIZABLE));
+    if (script::givenArg(WS_MINIMIZABLE)) w.minimizable = static_cast<uint8_t>(script::intArg(WS_MINIMIZABLE));
+    if (script::givenArg(WS_CLOSE_MODE)) w.closeMode = static_cast<uint8_t>(script::intArg(WS_CLOSE_MODE));
+    if (script::givenArg(WS_FLASH_COUNT) || script::givenArg(WS_FLASH_INTERVAL)) {
+        if (script::givenArg(WS_FLASH_COUNT)) w.flashCount = static_cast<int32_t>(script::intArg(WS_FLASH_COUNT));
+        if (script::givenArg(WS_FLASH_INTERVAL)) w.flashInterval = static_cast<int32_t>(script::intArg(WS_FLASH_INTERVAL));
         platform::flashWindow(p, index, w.flashCount);
     }
-    if (given(WS_LAYER_SET)) {
+    if (script::givenArg(WS_LAYER_SET)) {
         std::string path;
         bool failed = false;
         core::ObjectNode* node = namedCg(WS_LAYER_SET, true, path, failed);
@@ -183,7 +177,7 @@ int cmdWindowSet() {
         if (gfx::attachWindowRoot(index, node) < 0) return -1;
     }
     // WS_MENU: the menu bar comes with the menus
-    if (given(WS_SHAPE)) {
+    if (script::givenArg(WS_SHAPE)) {
         std::string path;
         bool failed = false;
         core::ObjectNode* node = namedCg(WS_SHAPE, false, path, failed);
@@ -197,7 +191,7 @@ int cmdWindowSet() {
         }
         if (rc < 0) return 1;               // the window stays unshaped
     }
-    if (given(WS_DRAG_MAP)) {
+    if (script::givenArg(WS_DRAG_MAP)) {
         std::string path;
         bool failed = false;
         core::ObjectNode* node = namedCg(WS_DRAG_MAP, false, path, failed);
@@ -205,22 +199,22 @@ int cmdWindowSet() {
         if (!gfx::cgPayload(node)) return core::reportScriptError(101250, 1, name, path);
         w.dragMap = node;
     }
-    if (given(WS_FOREGROUND) && argInt(WS_FOREGROUND) == 1) platform::showWindow(p, index, platform::ShowCommand::FOREGROUND);
-    if (given(WS_NO_MAXIMIZE_BOX) && !(index == 0 && h.display.screenMode)) {
-        w.maximizeBox = argInt(WS_NO_MAXIMIZE_BOX) == 1 ? 0 : 1;
+    if (script::givenArg(WS_FOREGROUND) && script::intArg(WS_FOREGROUND) == 1) platform::showWindow(p, index, platform::ShowCommand::FOREGROUND);
+    if (script::givenArg(WS_NO_MAXIMIZE_BOX) && !(index == 0 && h.display.screenMode)) {
+        w.maximizeBox = script::intArg(WS_NO_MAXIMIZE_BOX) == 1 ? 0 : 1;
         platform::WindowStyle s = platform::windowStyle(p, index);
         s.maximizeBox = w.maximizeBox != 0;
         platform::setWindowStyle(p, index, s);
     }
-    if (given(WS_DISPLAY) && index == 0) {
-        int rc = gfx::setScreenMode(argInt(WS_DISPLAY) != 0 ? 1 : 0);
+    if (script::givenArg(WS_DISPLAY) && index == 0) {
+        int rc = gfx::setScreenMode(script::intArg(WS_DISPLAY) != 0 ? 1 : 0);
         if (rc > 0) {
             w.presentWhole = 1;
             if (w.rootCg) gfx::markLayerSetDirty(w.rootCg);
         }
     }
-    if (given(WS_MINIMIZE)) {
-        switch (argInt(WS_MINIMIZE)) {
+    if (script::givenArg(WS_MINIMIZE)) {
+        switch (script::intArg(WS_MINIMIZE)) {
         case 1: platform::showWindow(p, 0, platform::ShowCommand::MINIMIZE); break;
         case 2:
             platform::showWindow(p, index, platform::ShowCommand::MINIMIZE);
@@ -233,14 +227,14 @@ int cmdWindowSet() {
             break;
         }
     }
-    if (given(WS_TOGGLE_MAXIMIZE) && !(index == 0 && h.display.screenMode)) {
+    if (script::givenArg(WS_TOGGLE_MAXIMIZE) && !(index == 0 && h.display.screenMode)) {
         platform::WindowState state;
         platform::queryWindowState(p, index, state);
         platform::showWindow(p, index, state.maximized ? platform::ShowCommand::RESTORE : platform::ShowCommand::MAXIMIZE);
         if (index == 0) gfx::onMaximiseChanged(!state.maximized);
     }
-    if (given(WS_RESIZABLE)) {
-        w.resizable = argInt(WS_RESIZABLE) == 1 ? 1 : 0;
+    if (script::givenArg(WS_RESIZABLE)) {
+        w.resizable = script::intArg(WS_RESIZABLE) == 1 ? 1 : 0;
         if (index == 0) h.display.windowResizable = w.resizable;
         platform::WindowStyle s = platform::windowStyle(p, index);
         s.resizable = w.resizable != 0;
@@ -252,7 +246,7 @@ int cmdWindowSet() {
 // WINDOW_HIDE (106)
 int cmdWindowHide() {
     if (fetchArguments(WINDOW_HIDE) < 0) return -1;
-    const int64_t index = given(0) ? argInt(0) : 0;
+    const int64_t index = script::givenArg(0) ? script::intArg(0) : 0;
     if (index == 0)
         return core::reportScriptError(101330, 1, commandName(WINDOW_HIDE), argumentName(WINDOW_HIDE, 0), index);
     platform::showWindow(core::engine().platform, static_cast<int>(index), platform::ShowCommand::HIDE);
@@ -269,15 +263,15 @@ int cmdWindowInfo() {
     core::Engine& e = core::engine();
     core::HostState& h = e.host;
     platform::Context& p = e.platform;
-    const int index = given(0) ? static_cast<int>(argInt(0)) : 0;
+    const int index = script::givenArg(0) ? static_cast<int>(script::intArg(0)) : 0;
     const core::WindowRecord& w = h.windows[index];
     const bool exists = platform::windowExists(p, index);
     auto result = [&](int64_t v) { return storeIntResult(varNo, element, v) < 0 ? -1 : 0; };
-    if (given(14)) {
+    if (script::givenArg(14)) {
         int count = 0;
         for (int i = 0; i < core::MAX_WINDOWS; i++) count += platform::windowExists(p, i) ? 1 : 0;
-        if (given(2) || given(3) || given(4) || given(5) || given(6) || given(7) || given(8) || given(10) ||
-            given(11) || given(12) || given(13) || given(15) || given(16) || given(17)) {
+        if (script::givenArg(2) || script::givenArg(3) || script::givenArg(4) || script::givenArg(5) || script::givenArg(6) || script::givenArg(7) || script::givenArg(8) || script::givenArg(10) ||
+            script::givenArg(11) || script::givenArg(12) || script::givenArg(13) || script::givenArg(15) || script::givenArg(16) || script::givenArg(17)) {
             // an earlier selector decides (below)
         } else {
             return result(count);
@@ -295,20 +289,20 @@ int cmdWindowInfo() {
     int x = 0, y = 0, cw = 0, ch = 0;
     platform::windowPosition(p, index, x, y);
     platform::windowClientSize(p, index, cw, ch);
-    if (given(2)) return result(1);
-    if (given(3)) return result(w.alpha);
-    if (given(4)) return result(state.visible && !state.minimized ? 1 : 0);
-    if (given(5)) return result(w.extraState);
-    if (given(6)) return storeTextResult(varNo, element, w.caption.data(), w.caption.size()) < 0 ? -1 : 0;
-    if (given(7)) return result(x);
-    if (given(8)) return result(y);
-    if (given(10)) return result(index == 0 ? h.displayWidth : w.width);
-    if (given(11)) return result(index == 0 ? h.displayHeight : w.height);
-    if (given(12)) return result(cw);
-    if (given(13)) return result(ch);
-    if (given(15)) return result(index == 0 ? h.display.screenMode : 0);
-    if (given(16)) return result(index == 0 ? h.display.maximised : 0);
-    if (given(17)) return result(state.minimized ? 1 : 0);
+    if (script::givenArg(2)) return result(1);
+    if (script::givenArg(3)) return result(w.alpha);
+    if (script::givenArg(4)) return result(state.visible && !state.minimized ? 1 : 0);
+    if (script::givenArg(5)) return result(w.extraState);
+    if (script::givenArg(6)) return storeTextResult(varNo, element, w.caption.data(), w.caption.size()) < 0 ? -1 : 0;
+    if (script::givenArg(7)) return result(x);
+    if (script::givenArg(8)) return result(y);
+    if (script::givenArg(10)) return result(index == 0 ? h.displayWidth : w.width);
+    if (script::givenArg(11)) return result(index == 0 ? h.displayHeight : w.height);
+    if (script::givenArg(12)) return result(cw);
+    if (script::givenArg(13)) return result(ch);
+    if (script::givenArg(15)) return result(index == 0 ? h.display.screenMode : 0);
+    if (script::givenArg(16)) return result(index == 0 ? h.display.maximised : 0);
+    if (script::givenArg(17)) return result(state.minimized ? 1 : 0);
     return 0;
 }
 
@@ -317,10 +311,10 @@ int cmdDisplayStateSet() {
     if (fetchArguments(DISPLAY_STATE_SET) < 0) return -1;
     core::Engine& e = core::engine();
     core::HostState& h = e.host;
-    if (given(0)) h.display.allowScreenSaver = argInt(0) != 0 ? 1 : 0;
-    if (given(1) && h.windows[0].active) h.runWhileInactive = argInt(1) != 0 ? 1 : 0;
-    if (given(2) && given(3)) {
-        int64_t width = argInt(2), height = argInt(3);
+    if (script::givenArg(0)) h.display.allowScreenSaver = script::intArg(0) != 0 ? 1 : 0;
+    if (script::givenArg(1) && h.windows[0].active) h.runWhileInactive = script::intArg(1) != 0 ? 1 : 0;
+    if (script::givenArg(2) && script::givenArg(3)) {
+        int64_t width = script::intArg(2), height = script::intArg(3);
         if (width > 0 && height > 0) {
             if (checkSide(DISPLAY_STATE_SET, 2, width) < 0 || checkSide(DISPLAY_STATE_SET, 3, height) < 0) return -1;
             if (gfx::setContentSize(static_cast<int32_t>(width), static_cast<int32_t>(height)) < 0) return -1;
@@ -328,7 +322,7 @@ int cmdDisplayStateSet() {
     }
     const uint32_t now = platform::nowMs(e.platform.clock);
     for (int t = 0; t < gfx::GAME_TIMER_COUNT; t++)
-        if (given(4 + t)) gfx::setGameTimerRunning(t, argInt(4 + t) != 0, now);
+        if (script::givenArg(4 + t)) gfx::setGameTimerRunning(t, script::intArg(4 + t) != 0, now);
     return 0;
 }
 

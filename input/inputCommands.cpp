@@ -23,14 +23,6 @@ enum : int {
     MC_Y = 6, MC_SHAPE = 7, MC_HOT_X = 8, MC_HOT_Y = 9, MC_IMAGE = 10,
 };
 
-script::EvalState& ev() { return core::engine().eval; }
-bool given(int id) { return script::argSlot(id) != 0; }
-int64_t argInt(int id) { return ev().argInt[script::argSlot(id)]; }
-std::string argString(int id) {
-    const int slot = script::argSlot(id);
-    if (!slot || !ev().argStr[slot]) return std::string();
-    return std::string(ev().argStr[slot].get(), static_cast<size_t>(ev().argStrLength[slot]));
-}
 uint8_t flag(int64_t v) { return v != 0 ? 1 : 0; }
 
 // Argument 7: 1 I-beam .. 13 help, anything else the arrow.
@@ -64,10 +56,10 @@ int setImageCursorFrom(const std::string& name, int hotX, int hotY) {
 int cmdInputSwitchSet() {
     if (script::fetchArguments(INPUT_SWITCH_SET) < 0) return -1;
     InputState& s = core::engine().input;
-    if (given(0)) s.keyboardEnabled = flag(argInt(0));
-    if (given(1)) s.joystickPolling = flag(argInt(1));
-    if (given(2)) {
-        const uint8_t on = flag(argInt(2));
+    if (script::givenArg(0)) s.keyboardEnabled = flag(script::intArg(0));
+    if (script::givenArg(1)) s.joystickPolling = flag(script::intArg(1));
+    if (script::givenArg(2)) {
+        const uint8_t on = flag(script::intArg(2));
         if (s.mouseEnabled && !on) showCursor(false);
         else if (!s.mouseEnabled && on) showCursor(true);
         s.mouseEnabled = on;
@@ -81,8 +73,8 @@ int cmdMouseCursorSet() {
     core::Engine& e = core::engine();
     InputState& s = e.input;
     core::WindowRecord& w0 = e.host.windows[0];
-    if (given(MC_MODE)) {
-        switch (argInt(MC_MODE)) {
+    if (script::givenArg(MC_MODE)) {
+        switch (script::intArg(MC_MODE)) {
         case CURSOR_HIDDEN:
             if (s.cursorShown) showCursor(false);
             w0.cursorHideArmed = 0;
@@ -102,17 +94,17 @@ int cmdMouseCursorSet() {
             break;
         }
     }
-    if (given(MC_HIDE_DELAY)) s.cursorHideDelay = static_cast<uint32_t>(argInt(MC_HIDE_DELAY));
-    if (given(MC_WAKE_ON_MOVE)) w0.wakeOnMove = flag(argInt(MC_WAKE_ON_MOVE));
-    if (given(MC_WAKE_ON_BUTTON)) w0.wakeOnButton = flag(argInt(MC_WAKE_ON_BUTTON));
-    if (given(MC_WAKE_ON_WHEEL)) w0.wakeOnWheel = flag(argInt(MC_WAKE_ON_WHEEL));
-    if (given(MC_X)) placeCursor(0, argInt(MC_X));
-    if (given(MC_Y)) placeCursor(1, argInt(MC_Y));
-    if (given(MC_SHAPE)) platform::setSystemCursor(e.platform, 0, shapeOf(argInt(MC_SHAPE)));
-    if (given(MC_IMAGE)) {
-        const int hotX = given(MC_HOT_X) ? static_cast<int>(argInt(MC_HOT_X)) : 0;
-        const int hotY = given(MC_HOT_Y) ? static_cast<int>(argInt(MC_HOT_Y)) : 0;
-        if (setImageCursorFrom(argString(MC_IMAGE), hotX, hotY) < 0) return -1;
+    if (script::givenArg(MC_HIDE_DELAY)) s.cursorHideDelay = static_cast<uint32_t>(script::intArg(MC_HIDE_DELAY));
+    if (script::givenArg(MC_WAKE_ON_MOVE)) w0.wakeOnMove = flag(script::intArg(MC_WAKE_ON_MOVE));
+    if (script::givenArg(MC_WAKE_ON_BUTTON)) w0.wakeOnButton = flag(script::intArg(MC_WAKE_ON_BUTTON));
+    if (script::givenArg(MC_WAKE_ON_WHEEL)) w0.wakeOnWheel = flag(script::intArg(MC_WAKE_ON_WHEEL));
+    if (script::givenArg(MC_X)) placeCursor(0, script::intArg(MC_X));
+    if (script::givenArg(MC_Y)) placeCursor(1, script::intArg(MC_Y));
+    if (script::givenArg(MC_SHAPE)) platform::setSystemCursor(e.platform, 0, shapeOf(script::intArg(MC_SHAPE)));
+    if (script::givenArg(MC_IMAGE)) {
+        const int hotX = script::givenArg(MC_HOT_X) ? static_cast<int>(script::intArg(MC_HOT_X)) : 0;
+        const int hotY = script::givenArg(MC_HOT_Y) ? static_cast<int>(script::intArg(MC_HOT_Y)) : 0;
+        if (setImageCursorFrom(script::textArg(MC_IMAGE), hotX, hotY) < 0) return -1;
     }
     return 0;
 }

@@ -37,14 +37,8 @@ constexpr int DATA_LOAD = 54, DATA_SAVE = 86, DATA_BLOCKS_CLEAR = 87;
 enum : int { A_FILE = 0, A_SLOT = 1, A_BLOCK = 2, A_VARIABLE = 3, A_CG = 4, A_CG_NUMBER = 5, A_FIRST_SELECTOR = 6 };
 constexpr int SELECTOR_COUNT = 12;          // ids 6..17: type t (0..2) × 4 + scope s - 1
 
-script::EvalState& ev() { return core::engine().eval; }
-bool given(int id) { return script::argSlot(id) != 0; }
-int64_t argInt(int id) { return ev().argInt[script::argSlot(id)]; }
-std::string argString(int id) {
-    const int slot = script::argSlot(id);
-    if (!slot || !ev().argStr[slot]) return std::string();
-    return std::string(ev().argStr[slot].get(), static_cast<size_t>(ev().argStrLength[slot]));
-}
+const script::EvalState& ev() { return core::engine().eval; }
+
 
 void releasePrepared(SaveState& s) {
     for (ByteBuffer& b : s.prepared) b.clear();
@@ -53,8 +47,8 @@ void releasePrepared(SaveState& s) {
 // The CG object of arguments 4 and 5: its full path and kind; 101250 when it does not exist.
 int cgTarget(int command, std::string& path, int& kind, core::ObjectNode*& node) {
     core::Engine& e = core::engine();
-    std::string name = argString(A_CG);
-    if (given(A_CG_NUMBER)) name = core::objectNameWithNumber(name, argInt(A_CG_NUMBER));
+    std::string name = script::textArg(A_CG);
+    if (script::givenArg(A_CG_NUMBER)) name = core::objectNameWithNumber(name, script::intArg(A_CG_NUMBER));
     kind = core::resolveObjectPath(path, name, e.trees.prefixes[core::CG_TREE], false);
     if (kind < 0) return -1;
     node = core::findObject(e.trees.roots[core::CG_TREE], path, kind == 1 ? core::FIND_GROUP : core::FIND_LEAF);
@@ -78,7 +72,7 @@ int prepareBlock(SaveState& s, int block) {
     ByteBuffer& built = s.prepared[block];  // built in place: a failure leaves it empty again
     int scope = 0, type = 0;
     for (int k = 0; k < SELECTOR_COUNT; k++) {
-        if (!given(A_FIRST_SELECTOR + k)) continue;
+        if (!script::givenArg(A_FIRST_SELECTOR + k)) continue;
         // several selectors: the highest scope and the highest type, each on its own
         if (k % 4 + 1 > scope) scope = k % 4 + 1;
         if (k / 4 + 1 > type) type = k / 4 + 1;
@@ -86,13 +80,13 @@ int prepareBlock(SaveState& s, int block) {
     int rc = 0;
     if (scope) {
         rc = buildGroupBlock(scope, type, built);
-    } else if (given(A_CG)) {
+    } else if (script::givenArg(A_CG)) {
         std::string path;
         int kind = 0;
         core::ObjectNode* node = nullptr;
         rc = cgTarget(DATA_SAVE, path, kind, node);
         if (rc == 0) rc = buildCgBlock(*gfx::cgPayload(node), built);
-    } else if (given(A_VARIABLE)) {
+    } else if (script::givenArg(A_VARIABLE)) {
         const int slot = script::argSlot(A_VARIABLE);
         const script::EvalState& st = ev();
         const int32_t number = st.argVarTarget[slot] >= 0 ? st.argVarTarget[slot] : st.argVarNo[slot];
@@ -106,7 +100,7 @@ int prepareBlock(SaveState& s, int block) {
 // Step 3 of DATA_SAVE: the prepared blocks into a save file; released once written.
 int writeFile(SaveState& s) {
     std::string enginePath, osPath;
-    if (saveFilePath(argString(A_FILE), enginePath, osPath) < 0) return -1;
+    if (saveFilePath(script::textArg(A_FILE), enginePath, osPath) < 0) return -1;
     ByteBuffer& image = s.fileImage;
     if (platform::pathKind(osPath) == platform::PathKind::NONE) {
         if (buildNewFileImage(s, image) < 0) return -1;
@@ -130,31 +124,31 @@ int writeFile(SaveState& s) {
 // DATA_LOAD (54): one block from a memory slot (argument 1) or a save file (argument 0)
 int cmdDataLoad() {
     if (script::fetchArguments(DATA_LOAD) < 0) return -1;
-    if (!given(A_BLOCK)) return 0;
-    const int block = static_cast<int>(argInt(A_BLOCK));   // 1..1024 by the catalogue
+    if (!script::givenArg(A_BLOCK)) return 0;
+    const int block = static_cast<int>(script::intArg(A_BLOCK));   // 1..1024 by the catalogue
     LoadTarget target;
-    if (given(A_CG)) {
+    if (script::givenArg(A_CG)) {
         core::ObjectNode* node = nullptr;
         if (cgTarget(DATA_LOAD, target.cgPath, target.cgKind, node) < 0) return -1;
         target.cg = true;
-    } else if (given(A_VARIABLE)) {
+    } else if (script::givenArg(A_VARIABLE)) {
         const int slot = script::argSlot(A_VARIABLE);
         const script::EvalState& st = ev();
         target.varNo = st.argVarTarget[slot] >= 0 ? st.argVarTarget[slot] : st.argVarNo[slot];
         target.whole = st.argVarWhole[slot] != 0;
         target.element = st.argVarIndex[slot];
     }
-    if (given(A_SLOT)) {
-        const int64_t k = argInt(A_SLOT);
+    if (script::givenArg(A_SLOT)) {
+        const int64_t k = script::intArg(A_SLOT);
         if (checkSlot(DATA_LOAD, k) < 0) return -1;
         MemorySlot& slot = saveState().slots[k];
         if (slot.usedSize == 0)
             return core::reportScriptError(102110, 1, script::commandName(DATA_LOAD), script::argumentName(DATA_LOAD, A_BLOCK));
         return loadBlock(slot.bytes.data(), slot.usedSize, block, target, std::string());
     }
-    if (!given(A_FILE)) return 0;
+    if (!script::givenArg(A_FILE)) return 0;
     std::string enginePath, osPath;
-    if (saveFilePath(argString(A_FILE), enginePath, osPath) < 0) return -1;
+    if (saveFilePath(script::textArg(A_FILE), enginePath, osPath) < 0) return -1;
     return loadBlockFromFile(osPath, enginePath, block, target);
 }
 
@@ -162,10 +156,10 @@ int cmdDataLoad() {
 int cmdDataSave() {
     if (script::fetchArguments(DATA_SAVE) < 0) return -1;
     SaveState& s = saveState();
-    if (given(A_SLOT) && checkSlot(DATA_SAVE, argInt(A_SLOT)) < 0) return -1;
-    if (given(A_BLOCK) && prepareBlock(s, static_cast<int>(argInt(A_BLOCK))) < 0) return -1;
-    if (given(A_SLOT)) {
-        const int64_t k = argInt(A_SLOT);
+    if (script::givenArg(A_SLOT) && checkSlot(DATA_SAVE, script::intArg(A_SLOT)) < 0) return -1;
+    if (script::givenArg(A_BLOCK) && prepareBlock(s, static_cast<int>(script::intArg(A_BLOCK))) < 0) return -1;
+    if (script::givenArg(A_SLOT)) {
+        const int64_t k = script::intArg(A_SLOT);
         if (k == ARCHIVE_REQUEST) {
             ByteBuffer archive;
             if (buildSlotArchive(archive) < 0) return -1;
@@ -176,7 +170,7 @@ int cmdDataSave() {
         releasePrepared(s);
         return 0;
     }
-    if (given(A_FILE)) return writeFile(s);
+    if (script::givenArg(A_FILE)) return writeFile(s);
     return 0;
 }
 

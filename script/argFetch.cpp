@@ -323,6 +323,17 @@ int argSlot(int argId) {
     return core::engine().eval.argSlotOf[argId];
 }
 
+bool givenArg(int argId) { return argSlot(argId) != 0; }
+
+int64_t intArg(int argId) { return core::engine().eval.argInt[argSlot(argId)]; }
+
+std::string textArg(int argId) {
+    const EvalState& ev = core::engine().eval;
+    const int slot = argSlot(argId);
+    if (!slot || !ev.argStr[slot]) return std::string();
+    return std::string(ev.argStr[slot].get(), static_cast<size_t>(ev.argStrLength[slot]));
+}
+
 int64_t applyOperator(int op, int64_t old, int64_t value) {
     uint64_t a = static_cast<uint64_t>(old), b = static_cast<uint64_t>(value);
     switch (op) {

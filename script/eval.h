@@ -242,6 +242,9 @@ int evalDescriptorInt(const uint8_t* descriptor, int64_t& out);     // integer e
 int fetchArguments(int command);
 int fetchArgumentsForCall(int command);     // the same, string arguments always in mode 3
 int argSlot(int argId);                     // slot of the argument with that id, 0 when not given
+bool givenArg(int argId);                   // the argument with that id was given
+int64_t intArg(int argId);                  // its integer value (slot 0's when not given)
+std::string textArg(int argId);             // its text's bytes; empty when not given or not a text
 
 // ---- operators of commands on stored properties (op = the argument's subKind)
 int64_t applyOperator(int op, int64_t old, int64_t value);   // 0 =, 1 +=, 2 -=, 3 *=, 4 /=; else old

@@ -1,7 +1,6 @@
 // "ztcom zt": the compiler's side of the compiler link (layout in devtools/compilerLink.h). The
 // engine made block 1 with the game folder in it; compile that folder in memory, say how large
 // block 2 must be, wait until the engine has made it, fill it and end. Nothing is written to disk.
-#include <atomic>
 #include <cstring>
 
 #include "devtools/compilerLink.h"
@@ -12,17 +11,11 @@ namespace ztcom {
 
 namespace {
 
+using devtools::linkField;
+using devtools::setLinkField;
+
 constexpr uint32_t ENGINE_WAIT_MS = 60000;  // the engine makes block 2 at once; longer means it is gone
 constexpr const char* SETTINGS_FILE = "zethra.ini";
-
-uint32_t field(const platform::SharedMemory& block, size_t offset) {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(block.address) + offset))
-        .load(std::memory_order_acquire);
-}
-void setField(const platform::SharedMemory& block, size_t offset, uint32_t value) {
-    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(block.address) + offset))
-        .store(value, std::memory_order_release);
-}
 
 // The entries handed over: the compiled files under "ztbin\" and the game settings with the
 // identifier the scripts are scrambled with; after a failed compile only the messages.
@@ -58,7 +51,7 @@ int runCompilerLink(std::string& err) {
     const uint8_t* bytes = static_cast<const uint8_t*>(block1.address);
     const size_t room = block1.size > devtools::LINK_FOLDER ? block1.size - devtools::LINK_FOLDER : 0;
     const void* end = room ? std::memchr(bytes + devtools::LINK_FOLDER, 0, room) : nullptr;
-    if (block1.size < devtools::LINK_BLOCK_SIZE || field(block1, devtools::LINK_MAGIC) != devtools::COMPILER_LINK_MAGIC ||
+    if (block1.size < devtools::LINK_BLOCK_SIZE || linkField(block1, devtools::LINK_MAGIC) != devtools::COMPILER_LINK_MAGIC ||
         !end) {
         platform::closeSharedMemory(block1, false);
         err += "ztcom: the engine's link block is not one this compiler knows\n";
@@ -81,17 +74,17 @@ int runCompilerLink(std::string& err) {
         err += "ztcom: the compiled game is larger than the link can carry\n";
         return 1;
     }
-    setField(block1, devtools::LINK_RESULT, compiled ? 1 : 0);
-    setField(block1, devtools::LINK_FILE_COUNT, static_cast<uint32_t>(entries.size()));
-    setField(block1, devtools::LINK_FILES_SIZE, static_cast<uint32_t>(size));
-    setField(block1, devtools::LINK_FINISHED, 1);
+    setLinkField(block1, devtools::LINK_RESULT, compiled ? 1 : 0);
+    setLinkField(block1, devtools::LINK_FILE_COUNT, static_cast<uint32_t>(entries.size()));
+    setLinkField(block1, devtools::LINK_FILES_SIZE, static_cast<uint32_t>(size));
+    setLinkField(block1, devtools::LINK_FINISHED, 1);
 
     uint32_t waited = 0;
-    while (field(block1, devtools::LINK_FILES_READY) != 1 && waited < ENGINE_WAIT_MS) {
+    while (linkField(block1, devtools::LINK_FILES_READY) != 1 && waited < ENGINE_WAIT_MS) {
         platform::pauseMs(devtools::LINK_POLL_MS);
         waited += devtools::LINK_POLL_MS;
     }
-    const bool ready = field(block1, devtools::LINK_FILES_READY) == 1;
+    const bool ready = linkField(block1, devtools::LINK_FILES_READY) == 1;
     platform::closeSharedMemory(block1, false);
     if (!ready || platform::openSharedMemory(devtools::linkFilesBlockName(linkId), block2) < 0 || block2.size < size) {
         if (block2.address) platform::closeSharedMemory(block2, false);

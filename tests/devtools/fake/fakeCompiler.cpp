@@ -6,7 +6,6 @@
 //   overrun    hands over one entry whose name length runs past block 2
 //   count      says two entries but hands over one
 //   data       hands over one entry whose data size runs past block 2
-#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -15,13 +14,8 @@
 
 namespace {
 
-uint32_t field(const platform::SharedMemory& block, size_t offset) {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(block.address) + offset))
-        .load();
-}
-void setField(const platform::SharedMemory& block, size_t offset, uint32_t value) {
-    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(block.address) + offset)).store(value);
-}
+using devtools::linkField;
+using devtools::setLinkField;
 
 std::string readText(const std::string& path) {
     platform::Buffer data;
@@ -52,11 +46,11 @@ int main() {
         count = 1;
         size = 8 + 1 + 1;
     }
-    setField(block1, devtools::LINK_RESULT, 1);
-    setField(block1, devtools::LINK_FILE_COUNT, count);
-    setField(block1, devtools::LINK_FILES_SIZE, size);
-    setField(block1, devtools::LINK_FINISHED, 1);
-    while (field(block1, devtools::LINK_FILES_READY) != 1) platform::pauseMs(devtools::LINK_POLL_MS);
+    setLinkField(block1, devtools::LINK_RESULT, 1);
+    setLinkField(block1, devtools::LINK_FILE_COUNT, count);
+    setLinkField(block1, devtools::LINK_FILES_SIZE, size);
+    setLinkField(block1, devtools::LINK_FINISHED, 1);
+    while (linkField(block1, devtools::LINK_FILES_READY) != 1) platform::pauseMs(devtools::LINK_POLL_MS);
     if (platform::openSharedMemory(devtools::linkFilesBlockName(linkId), block2) < 0) return 4;
     uint8_t* out = static_cast<uint8_t*>(block2.address);
     if (mode == "overrun") {
