@@ -94,7 +94,7 @@ inline Bytes groupBlock(const std::vector<Bytes>& members, int64_t rawField = -1
     uint32_t raw = 0;
     for (const Bytes& m : members) {
         payload.insert(payload.end(), m.begin(), m.end());
-        raw += getU32(m, 8) + 12;
+        raw += (m.size() >= 12 ? getU32(m, 8) : 0) + 12;   // a member cut inside its header adds its header only
     }
     Bytes b = blockHeader(2, 0, static_cast<uint32_t>(payload.size()), rawField >= 0 ? uint32_t(rawField) : raw);
     b.insert(b.end(), payload.begin(), payload.end());
