@@ -19,15 +19,6 @@ constexpr int DATA_SAVE = 86;
 constexpr size_t MAX_NAME_SIZE = 32;        // bytes of a save file name as given
 constexpr const char* BAD_BLOCK_TEXT = "( DNO = %d ) 不正なDNO番号を検出しました。";
 
-bool resizeBytes(ByteBuffer& v, size_t size) {
-    try {
-        v.resize(size);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 void startImage(ByteBuffer& out) {
     out.assign(RECORDS_OFFSET, 0);
     std::memcpy(out.data(), SAVE_MAGIC, 4);
@@ -154,7 +145,7 @@ int writeSlotImage(const SaveState& s, MemorySlot& slot) {
     uint64_t size = RECORDS_OFFSET + preparedRecordBytes(s, 1, BLOCK_COUNT - 1);
     if (size < MIN_SLOT_SIZE) size = MIN_SLOT_SIZE;
     if (size > UINT32_MAX) return core::reportScriptError(108070, 1);
-    if (slot.bytes.size() < size && !resizeBytes(slot.bytes, size)) {
+    if (slot.bytes.size() < size && !resizeBuffer(slot.bytes, size)) {
         const std::string text = platform::fromUtf8("メモリ不足です.", core::MESSAGE_CODE_PAGE);
         core::showSystemMessage(nullptr, "%s", text.c_str());
         return -1;

@@ -38,15 +38,6 @@ const char* typeName(uint32_t type) {
     return type == TYPE_INT ? "int" : type == TYPE_REAL ? "real" : "str";
 }
 
-bool allocate(ByteBuffer& v, size_t size) {
-    try {
-        v.resize(size);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // A bounded reader over a raw record.
 struct Cursor {
     const uint8_t* p;
@@ -126,7 +117,7 @@ int snappyRecord(const uint8_t* payload, uint32_t payloadSize, uint32_t rawSize,
     if (fs::ZTSnp_UncompressedLength(payload, payloadSize, &declared) != 0 || declared != rawSize ||
         uint64_t(rawSize) > uint64_t(payloadSize) * SNAPPY_MAX_RATIO + 16)
         return messageBox("Snp Uncompress Error.");
-    if (!allocate(raw, rawSize ? rawSize : 1)) return messageBox(LOAD_NO_MEMORY_TEXT);
+    if (!resizeBuffer(raw, rawSize ? rawSize : 1)) return messageBox(LOAD_NO_MEMORY_TEXT);
     uint32_t room = rawSize;
     if (fs::ZTSnp_Uncompress(payload, payloadSize, raw.data(), &room) != 0 || room != rawSize)
         return messageBox("Snp Uncompress Error.");
@@ -212,7 +203,7 @@ int restoreSlots(const uint8_t* payload, uint32_t payloadSize, uint32_t rawSize)
     for (int k = 0; k < ARCHIVED_SLOTS; k++) {
         const Entry& en = entries[k];
         if (!en.used) continue;
-        if (!allocate(restored[k], en.used)) return messageBox(LOAD_NO_MEMORY_TEXT);
+        if (!resizeBuffer(restored[k], en.used)) return messageBox(LOAD_NO_MEMORY_TEXT);
         uint32_t room = en.used;
         if (fs::zlbUncompress(restored[k].data(), &room, en.data, en.packed) != 0 || room != en.used)
             return messageBox("Load Error.");
@@ -249,7 +240,7 @@ int loadFrom(const ImageSource& src, int block, const LoadTarget& target, const 
     if (h[1] != 1 || kind > BLOCK_GROUP) return damaged();
     if (payloadSize > src.size - offset - RECORD_HEADER_SIZE) return damaged();
     ByteBuffer payload;
-    if (!allocate(payload, payloadSize ? payloadSize : 1)) return messageBox(LOAD_NO_MEMORY_TEXT);
+    if (!resizeBuffer(payload, payloadSize ? payloadSize : 1)) return messageBox(LOAD_NO_MEMORY_TEXT);
     if (!src.read(offset + RECORD_HEADER_SIZE, payload.data(), payloadSize)) return damaged();
 
     if (block == ARCHIVE_BLOCK) return restoreSlots(payload.data(), payloadSize, rawSize);
@@ -262,7 +253,7 @@ int loadFrom(const ImageSource& src, int block, const LoadTarget& target, const 
         if (uint64_t(rawSize) > uint64_t(payloadSize) * ZLIB_MAX_RATIO + 64 ||
             rawSize > 8 + CG_DESCRIPTOR_SIZE + uint64_t(MAX_SAVED_CG_SIDE) * MAX_SAVED_CG_SIDE * 4)
             return messageBox("Uncompress Error.");
-        if (!allocate(raw, rawSize ? rawSize : 1)) return messageBox(LOAD_NO_MEMORY_TEXT);
+        if (!resizeBuffer(raw, rawSize ? rawSize : 1)) return messageBox(LOAD_NO_MEMORY_TEXT);
         uint32_t room = rawSize;
         if (fs::zlbUncompress(raw.data(), &room, payload.data(), payloadSize) != 0 || room != rawSize)
             return messageBox("Uncompress Error.");

@@ -7,6 +7,7 @@
 #include <string>
 #include <memory>
 #include <utility>
+#include <exception>
 #include <vector>
 
 #include "persist/saves.h"
@@ -58,6 +59,16 @@ template <class T> struct UninitAllocator : std::allocator<T> {
     template <class U, class... A> void construct(U* p, A&&... args) { ::new (static_cast<void*>(p)) U(std::forward<A>(args)...); }
 };
 using ByteBuffer = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+
+// Resizes v; false when the memory is not there (nothing thrown).
+inline bool resizeBuffer(ByteBuffer& v, size_t size) {
+    try {
+        v.resize(size);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 struct MemorySlot {
     ByteBuffer bytes;             // capacity: bytes.size()

@@ -111,7 +111,7 @@ TEST(FileSources, FileOfTwoGibibytesReports104030) {
     scope.dir.write("huge.bin", "");
     std::error_code ec;
     std::filesystem::resize_file(scope.dir.file("huge.bin"), uint64_t(1) << 31, ec);   // sparse
-    if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+    ASSERT_FALSE(ec) << "cannot make the 2 GiB sparse file: " << ec.message();
     fs::ResourceLookup lookup;
     EXPECT_EQ(fs::loadResource(lookup, "huge.bin"), -1);
     EXPECT_EQ(scope->errors.lastReportNumber, 104030);
