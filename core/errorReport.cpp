@@ -12,6 +12,8 @@ namespace core {
 
 namespace {
 
+constexpr std::string_view LINE_PREFIX = "zethra: ";
+
 // Shows the error dialog; "Edit" runs the edit hook and the dialog comes back until "Exit".
 void showErrorDialog(ErrorState& st, const std::string& text) {
     core::Engine& e = core::engine();
@@ -39,8 +41,12 @@ int reportErrorArgs(int number, int stop, bool withLocation, const ErrorArg* arg
     st.lastErrorLine = 1;
     size_t limit = number == LICENSE_NOTICE ? DIALOG_TEXT_SIZE : MESSAGE_BUFFER_SIZE;
     std::string text = formatMessage(messageText(number), args, argCount, limit);
-    if (withLocation && st.locationHook) {
-        ScriptLocation where = st.locationHook();
+    std::string detail = std::move(st.detail);
+    st.detail.clear();
+    ScriptLocation where;
+    if (st.locationHook) where = st.locationHook();
+    std::string line = headlessReportLine(number, text, where, detail);
+    if (withLocation) {
         if (where.sourceName) {
             const ErrorArg place[] = {ErrorArg(where.sourceName), ErrorArg(where.line)};
             std::string header = formatMessage(st.locationFormat, place, 2, limit);
@@ -52,7 +58,8 @@ int reportErrorArgs(int number, int stop, bool withLocation, const ErrorArg* arg
     if (stop) e.host.stopRequested = 1;
     st.lastReportNumber = number;
     st.lastReportText = text;
-    if (e.platform.headless) platform::writeStderr(headlessReportLine(number, text));
+    if (e.platform.headless) platform::writeStderr(line);
+    if (st.logHook) st.logHook(std::string_view(line).substr(LINE_PREFIX.size()));
     // A warning shown first must not hide a later stopping report; once a stopping report was
     // shown, later warnings stay quiet because the program is closing.
     bool show = stop ? !st.stopDialogShown : !st.warningDialogShown && !st.stopDialogShown;
@@ -63,7 +70,11 @@ int reportErrorArgs(int number, int stop, bool withLocation, const ErrorArg* arg
     return -1;
 }
 
-std::string headlessReportLine(int number, std::string_view text) {
+void setReportDetail(std::string detail) {
+    if (core::hasEngine()) core::engine().errors.detail = std::move(detail);
+}
+
+std::string headlessReportLine(int number, std::string_view text, const ScriptLocation& where, std::string_view detail) {
     std::string flat;
     flat.reserve(text.size());
     for (size_t i = 0; i < text.size(); i++) {
@@ -78,8 +89,16 @@ std::string headlessReportLine(int number, std::string_view text) {
         }
     }
     char head[40];
-    std::snprintf(head, sizeof head, "zethra: error %06d: ", number);
-    return head + platform::toUtf8(flat, MESSAGE_CODE_PAGE) + "\n";
+    std::snprintf(head, sizeof head, "error %06d", number);
+    std::string out = std::string(LINE_PREFIX) + head;
+    int gameCodePage = core::hasEngine() ? core::engine().host.gameCodePage : fs::DEFAULT_GAME_CODE_PAGE;
+    if (where.sourceName) {
+        out += " at " + platform::toUtf8(where.sourceName, gameCodePage) + ":" + std::to_string(where.line);
+        if (!where.task.empty()) out += " (task " + platform::toUtf8(where.task, gameCodePage) + ")";
+    }
+    out += ": " + platform::toUtf8(flat, MESSAGE_CODE_PAGE);
+    if (!detail.empty()) out += " [" + platform::toUtf8(detail, gameCodePage) + "]";
+    return out + "\n";
 }
 
 std::string errorDialogText(std::string_view text) {

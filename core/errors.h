@@ -13,7 +13,7 @@ namespace core {
 constexpr int MAX_MESSAGE_ENTRIES = 256;    // entries read from the message file
 constexpr int MESSAGE_BUFFER_SIZE = 1024;   // formatted report text, bytes with the NUL
 constexpr int DIALOG_TEXT_SIZE = 2048;      // dialog text after "\n" -> "\r\n", bytes with the NUL
-constexpr int BUILTIN_TEXT_COUNT = 17;      // numbers whose text is built in (they win over the file)
+constexpr int BUILTIN_TEXT_COUNT = 18;      // numbers whose text is built in (they win over the file)
 constexpr int LICENSE_NOTICE = 100000;      // the library notices; formatted in a DIALOG_TEXT_SIZE buffer
 constexpr int MAX_FORMAT_WIDTH = 1024;      // larger widths and precisions in a format are cut to this
 constexpr int MESSAGE_CODE_PAGE = 932;      // code page of message texts and the message file
@@ -22,6 +22,7 @@ constexpr int MESSAGE_CODE_PAGE = 932;      // code page of message texts and th
 struct ScriptLocation {
     const char* sourceName = nullptr;       // script source file, or null when no task is current
     int32_t line = 0;
+    std::string task;                       // the running task's path ("SYSTEM", "SYSTEM/menu")
 };
 using LocationHook = ScriptLocation (*)();
 
@@ -52,6 +53,7 @@ struct ErrorState {
     uint32_t messageNumbers[MAX_MESSAGE_ENTRIES] = {};
     const char* messageTexts[MAX_MESSAGE_ENTRIES] = {};
     int messageCount = 0;
+    bool englishMessages = false;           // the file is in English: its texts win over the built-in ones
     // ---- reports
     const char* lastErrorFile = nullptr;    // source file of the last located report, or null
     int32_t lastErrorLine = 1;
@@ -62,6 +64,8 @@ struct ErrorState {
     int lastReportNumber = 0;
     LocationHook locationHook = nullptr;    // set by the scheduler; null: reports have no location
     int (*editHook)() = nullptr;            // set by development support: opens lastErrorFile in the editor
+    void (*logHook)(std::string_view line) = nullptr;  // set by development support: appends a report to the debug log
+    std::string detail;                     // what the next report knows besides its text ("score, index 3, size 3")
     void (*showCursorHook)() = nullptr;     // set by input: makes the cursor visible before a dialog
 };
 
@@ -96,8 +100,15 @@ std::string formatMessage(std::string_view format, const ErrorArg* args, int arg
 // 0x81..0xFE starts a two-byte character; a lone lead byte at the end is one character).
 std::string_view cutAtCharacter(std::string_view text, size_t maxBytes);
 
+// Gives the next report what it knows besides its text (the variable, the index, the value); the
+// report prints it in brackets after the text and clears it.
+void setReportDetail(std::string detail);
+
 // ---- how a report is shown (used by the report; public so tools and tests see the same text)
-std::string headlessReportLine(int number, std::string_view text);  // "zethra: error NNNNNN: ...\n", UTF-8
+// "zethra: error NNNNNN: TEXT\n", or with a script running "zethra: error NNNNNN at FILE:LINE (task
+// NAME): TEXT [DETAIL]\n"; UTF-8, line breaks of the text turned into spaces.
+std::string headlessReportLine(int number, std::string_view text, const ScriptLocation& where = {},
+                               std::string_view detail = {});
 std::string errorDialogText(std::string_view text);  // "\n" -> "\r\n", cut to DIALOG_TEXT_SIZE - 1; code-page bytes
 bool errorEditEnabled();                    // "Edit" is offered: an edit hook is set and the last report has a file
 

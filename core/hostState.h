@@ -108,6 +108,9 @@ struct StartOptions {
     bool headless = false;                  // --headless
     bool virtualClock = false;              // --virtual-clock
     int64_t frameLimit = -1;                // --frames N, -1 = no limit
+    int64_t passLimitMs = -1;               // --pass-limit MS: a task's turn that runs longer stops the
+                                            // game with a report; 0 = none, -1 = the default (10 s in
+                                            // development mode and headless runs, else none)
     std::vector<std::pair<uint64_t, std::string>> frameDumps;  // --dump-frame N=FILE.png; a written one leaves
                                             // (N = DUMP_AT_END: end=FILE.png, the last frame of the run)
     std::string inputFile;                  // --input FILE

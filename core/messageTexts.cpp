@@ -1,8 +1,10 @@
 // Message texts: the built-in texts (converted to code page 932 once per engine), the message file
 // ztbin\zte.zbn and the lookup of a number's text.
 //
-// Message file layout: 8 bytes not read, u32 entry count (little-endian), 4 bytes not read, then
-// the entries back to back: u32 error number, NUL-terminated text. Entries past MAX_MESSAGE_ENTRIES
+// Message file layout: 8 bytes not read, u32 entry count (little-endian), u32 language (0 the
+// engine's own Japanese texts, 1 English; files that predate it hold 0), then the entries back to
+// back: u32 error number, NUL-terminated text. An English file's texts also replace the built-in
+// ones (all but the library notices) and the location header is written in English. Entries past MAX_MESSAGE_ENTRIES
 // are ignored; the file is outside input, so every entry is checked against the file's end.
 #include <cstring>
 #include <new>
@@ -19,6 +21,8 @@ namespace {
 constexpr const char* MESSAGE_FILE = "ztbin\\zte.zbn";
 constexpr size_t MESSAGE_HEADER_SIZE = 16;  // bytes before the first entry
 constexpr size_t COUNT_OFFSET = 8;          // u32 entry count
+constexpr size_t LANGUAGE_OFFSET = 12;      // u32 language
+constexpr uint32_t LANGUAGE_ENGLISH = 1;
 
 struct BuiltinText {
     int number;
@@ -45,6 +49,8 @@ constexpr BuiltinText BUILTIN_TEXTS[] = {
     {900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
     {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
     // a compiled instruction index outside its script: script source name, line, index
+    // a turn that never yields (newer than the message files of older games): the limit in ms
+    {108300, "スクリプトが %d ミリ秒を超えて\n制御を返しませんでした。\n(WAIT のない繰り返しがないか確かめてください)"},
     {900060, "[内部エラー]\n\nスクリプト[%s]の %d 行目から、\nスクリプトの範囲外の命令(%d)へ進もうとしました。"},
 };
 static_assert(sizeof(BUILTIN_TEXTS) / sizeof(BUILTIN_TEXTS[0]) == BUILTIN_TEXT_COUNT);
@@ -52,6 +58,7 @@ static_assert(sizeof(BUILTIN_TEXTS) / sizeof(BUILTIN_TEXTS[0]) == BUILTIN_TEXT_C
 constexpr const char* INTERNAL_ERROR_TEXT =
     "[内部エラー]\n\nエラー文字列の指定ミスです。\nシステム開発者までお問い合わせください。";
 constexpr const char* LOCATION_FORMAT = "[対象ファイル]\n%s\n\n[場所]\n%d 行目\n\n[内容]\n\n";
+constexpr const char* LOCATION_FORMAT_ENGLISH = "[File]\n%s\n\n[Line]\n%d\n\n[Message]\n\n";
 
 uint32_t readU32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -60,6 +67,8 @@ uint32_t readU32(const uint8_t* p) {
 void clearMessageTable(ErrorState& st) {
     st.messageFile.clear();
     st.messageCount = 0;
+    st.englishMessages = false;
+    st.locationFormat = platform::fromUtf8(LOCATION_FORMAT, MESSAGE_CODE_PAGE);
     for (int i = 0; i < MAX_MESSAGE_ENTRIES; i++) {
         st.messageNumbers[i] = 0;
         st.messageTexts[i] = "";
@@ -74,7 +83,6 @@ void initErrorState(ErrorState& st) {
         st.builtinTexts[i] = platform::fromUtf8(utf8, MESSAGE_CODE_PAGE);
     }
     st.internalErrorText = platform::fromUtf8(INTERNAL_ERROR_TEXT, MESSAGE_CODE_PAGE);
-    st.locationFormat = platform::fromUtf8(LOCATION_FORMAT, MESSAGE_CODE_PAGE);
     clearMessageTable(st);
     st.lastErrorFile = nullptr;
     st.lastErrorLine = 1;
@@ -104,6 +112,8 @@ int loadMessageTexts() {
     const uint8_t* file = st.messageFile.data();
     if (size < MESSAGE_HEADER_SIZE) return reportError(104010, 1, MESSAGE_FILE);
     uint32_t count = readU32(file + COUNT_OFFSET);
+    st.englishMessages = readU32(file + LANGUAGE_OFFSET) == LANGUAGE_ENGLISH;
+    if (st.englishMessages) st.locationFormat = LOCATION_FORMAT_ENGLISH;
     size_t pos = MESSAGE_HEADER_SIZE;
     for (uint32_t i = 0; i < count && i < MAX_MESSAGE_ENTRIES; i++) {
         if (size - pos < 4) return reportError(104010, 1, MESSAGE_FILE);
@@ -122,6 +132,10 @@ int loadMessageTexts() {
 const char* messageText(int number) {
     if (!core::hasEngine()) return "";
     const ErrorState& st = core::engine().errors;
+    if (st.englishMessages && number != LICENSE_NOTICE) {
+        for (int i = 0; i < st.messageCount; i++)
+            if (st.messageNumbers[i] == static_cast<uint32_t>(number)) return st.messageTexts[i];
+    }
     for (int i = 0; i < BUILTIN_TEXT_COUNT; i++)
         if (BUILTIN_TEXTS[i].number == number) return st.builtinTexts[i].c_str();
     for (int i = 0; i < st.messageCount; i++)

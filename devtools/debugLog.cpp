@@ -69,6 +69,11 @@ int appendDebugLog(std::string_view line, bool deleteFirst) {
     return appendCounted(path, data);
 }
 
+void logReport(std::string_view utf8Line) {
+    if (!utf8Line.empty() && utf8Line.back() == '\n') utf8Line.remove_suffix(1);
+    appendDebugLog(platform::fromUtf8(utf8Line, core::engine().host.gameCodePage), false);
+}
+
 int deleteDebugLog() {
     core::Engine& e = core::engine();
     std::lock_guard<std::recursive_mutex> lock(e.host.engineLock);

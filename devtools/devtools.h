@@ -25,6 +25,8 @@ struct DevState {
 // every write also appends the warning line; the warning box is shown once per run. 0, or -1 when
 // the file cannot be written (nothing is reported: the log is a development aid).
 int appendDebugLog(std::string_view line, bool deleteFirst);
+// An error report's line (UTF-8, as printed headless without "zethra: "), appended in the game code page.
+void logReport(std::string_view utf8Line);
 int deleteDebugLog();                       // removes the file; 0 also when it was absent, else -1
 std::string debugLogWarningText();          // the warning line with the file name, code page 932
 

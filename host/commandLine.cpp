@@ -25,7 +25,7 @@ bool parseCount(const char* text, int64_t& out) {
 }  // namespace
 
 const char* const USAGE =
-    "usage: zethra [--game DIR] [--headless] [--virtual-clock] [--frames N]\n"
+    "usage: zethra [--game DIR] [--headless] [--virtual-clock] [--frames N] [--pass-limit MS]\n"
     "              [--dump-frame N=FILE.png|end=FILE.png]... [--input FILE] [--record FILE]\n"
     "              [--audio-out FILE.wav] [--answer TEXT]... [/info | /ztcfg | /p HANDLE | /a | /c | /s]\n";
 
@@ -54,6 +54,13 @@ int parseCommandLine(int argc, char** argv, StartOptions& out, std::string& erro
             if (!v) return -1;
             if (!parseCount(v, out.frameLimit)) {
                 error = std::string("--frames needs a count, not \"") + v + "\"";
+                return -1;
+            }
+        } else if (!std::strcmp(a, "--pass-limit")) {
+            const char* v = value(a);
+            if (!v) return -1;
+            if (!parseCount(v, out.passLimitMs)) {
+                error = std::string("--pass-limit needs milliseconds (0: no limit), not \"") + v + "\"";
                 return -1;
             }
         } else if (!std::strcmp(a, "--dump-frame")) {

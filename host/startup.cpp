@@ -180,6 +180,7 @@ int startEngine() {
 
     // 12. writable game folder
     h.gameFolderReadOnly = platform::probeWritableFolder(h.gameFolder) == 1 ? 0 : 1;
+    e.errors.logHook = devtools::logReport;   // reports from here on also go to the debug log
 
     // 13. the built-size slot is part of the program (pack source)
 
@@ -189,6 +190,11 @@ int startEngine() {
     // 15. runtime configuration ztbin\ztcfg.zbn: game size, title, switches (before the size is used)
     if (script::loadRuntimeConfiguration() < 0) return 1;
     if (e.scripts.config.developmentMode) e.errors.editHook = devtools::openScriptInEditor;
+    {
+        const int64_t asked = h.options.passLimitMs;
+        const bool watched = e.scripts.config.developmentMode || h.options.headless || e.platform.headless;
+        e.tasks.passLimitMs = asked >= 0 ? static_cast<uint64_t>(asked) : watched ? script::DEFAULT_PASS_LIMIT_MS : 0;
+    }
 
     // 16. window size and software frame buffer
     if (setUpMainWindowSize(e) < 0) return 1;
@@ -231,6 +237,7 @@ int startEngine() {
         closeWindow(0);
         return 1;
     }
+    script::loadVariableNames();                 // ztbin\ztnames.txt when the compiler left it
     if (script::loadLabels() < 0 || script::startSystemTask() < 0) {
         closeWindow(0);
         return 1;

@@ -252,13 +252,17 @@ float windowPixelScale(Context& ctx, int windowIndex) {
 #undef WINDOW_ENTRY
 
 int messageBox(Context& ctx, const std::string& caption, const std::string& text, Buttons buttons) {
-    if (ctx.backend && ctx.backend->messageBox) return ctx.backend->messageBox(ctx, caption, text, buttons);
-    return printedMessageBox(ctx, caption, text, buttons);
+    int answer = ctx.backend && ctx.backend->messageBox ? ctx.backend->messageBox(ctx, caption, text, buttons)
+                                                        : printedMessageBox(ctx, caption, text, buttons);
+    ctx.userWaits++;
+    return answer;
 }
 
 int errorDialog(Context& ctx, const std::string& title, const std::string& text, bool editEnabled) {
-    if (ctx.backend && ctx.backend->errorDialog) return ctx.backend->errorDialog(ctx, title, text, editEnabled);
-    return printedErrorDialog(ctx, title, text, editEnabled);
+    int answer = ctx.backend && ctx.backend->errorDialog ? ctx.backend->errorDialog(ctx, title, text, editEnabled)
+                                                         : printedErrorDialog(ctx, title, text, editEnabled);
+    ctx.userWaits++;
+    return answer;
 }
 
 }  // namespace platform

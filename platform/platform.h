@@ -111,6 +111,7 @@ struct Clock {
     uint32_t virtualNow = 0;                // ms, virtual mode only
 };
 uint32_t nowMs(Clock& clock);                // monotonic ms truncated to 32 bits (wraps); virtualNow in virtual mode
+uint64_t realMs();                          // monotonic ms of real time, whatever the clock's mode
 void sleepMs(Clock& clock, uint32_t ms);     // waits ms (resumed after signals); virtual mode adds ms to virtualNow
 uint32_t processorCount();                   // processors this process may run on, at least 1
 
@@ -221,6 +222,7 @@ struct Context {
     uint64_t frameNumber = 0;               // set by the host each frame; headless events are keyed by it
     Mixer* audio = nullptr;                 // the sound output, when openAudio succeeded
     std::FILE* recordFile = nullptr;        // --record: delivered events are written here
+    uint64_t userWaits = 0;                 // dialogs and other waits on the user that have ended
 };
 
 // Every window routine checks ctx's backend and the index 0..MAX_WINDOWS-1 first; without an open

@@ -59,6 +59,7 @@ extern const CatalogueCommand COMMAND_CATALOGUE[COMMAND_COUNT];
 struct CatalogueMessage {
     uint32_t number;
     const char* textUtf8;                   // converted to code page 932 when written
+    const char* englishText;                // the same message in English (ASCII), same conversions in order
 };
 extern const CatalogueMessage MESSAGE_CATALOGUE[];
 extern const int MESSAGE_CATALOGUE_COUNT;

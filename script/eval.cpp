@@ -1,6 +1,7 @@
 // The evaluator: the operation loop, the 256-entry opcode table, constants, string literals,
 // conversions and the arithmetic, comparison and logic operations. Integer arithmetic wraps in
 // 64 bits without undefined behaviour; a division by zero gives 0.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -126,6 +127,8 @@ int parseScriptNumber(const char* text, size_t length, int64_t& asInt, double& a
         if (c == '.') {
             dot = true;
         } else if (!(c >= '0' && c <= '9') && c != '-') {
+            std::string_view shown = core::cutAtCharacter(std::string_view(text, length), 64);
+            core::setReportDetail("text \"" + std::string(shown) + (shown.size() < length ? "...\"" : "\""));
             return core::reportError(108210, 1);
         }
         used = i + 1;

@@ -1,8 +1,10 @@
 // The evaluator's variable operations: simple, indexed and whole-variable access, the reference
 // prefixes, the indirect variables 50, 51, 52 and 70, constant-only mode and declaration mode.
 #include <cstring>
+#include <string>
 
 #include "core/engine.h"
+#include "core/errors.h"
 #include "script/evalLocal.h"
 #include "script/runtimeLocal.h"
 #include "script/variables.h"
@@ -82,6 +84,8 @@ bool elementOf(EvalState& st, const VariableRecord& r, const int64_t* index, int
         uint32_t v = j < count ? static_cast<uint32_t>(index[j]) : 0;
         uint32_t size = r.dimCount > 0 ? r.dims[j] : 1;
         if (v >= size) {
+            core::setReportDetail(variableDisplayName(st.lastVarRef.target) + ", index " +
+                                  std::to_string(static_cast<int32_t>(v)) + ", size " + std::to_string(size));
             evalFail(st, 107010);
             return false;
         }

@@ -25,6 +25,7 @@ void runTask(core::Engine& e, TaskRecord& t) {
     TaskState& ts = e.tasks;
     core::HostState& h = e.host;
     const bool development = e.scripts.config.developmentMode != 0;
+    if (ts.passLimitMs) ts.turnClock = TurnClock{platform::realMs(), e.platform.userWaits, 0};
     // the instruction this turn ran last, in the script it belongs to
     int32_t last = -1, lastScript = t.scriptNumber;
     const int32_t* lastLines = t.lineNumbers;
@@ -48,10 +49,28 @@ void runTask(core::Engine& e, TaskRecord& t) {
         ts.lastHandlerResult = result;
         if (development && ++ts.instructionCounter % CORNER_CHECK_INTERVAL == 0) cornerCheck();
         if (h.stopRequested || result != 0) return;
+        if (ts.passLimitMs && passLimitReached()) return;
     }
 }
 
 }  // namespace
+
+// Time spent waiting on the user (dialogs) does not count: the clock starts again after each wait.
+bool passLimitReached() {
+    core::Engine& e = core::engine();
+    TurnClock& clock = e.tasks.turnClock;
+    if (++clock.sinceCheck < PASS_CHECK_INTERVAL) return false;
+    clock.sinceCheck = 0;
+    const uint64_t now = platform::realMs();
+    if (e.platform.userWaits != clock.userWaits) {
+        clock.userWaits = e.platform.userWaits;
+        clock.started = now;
+        return false;
+    }
+    if (now - clock.started <= e.tasks.passLimitMs) return false;
+    core::reportScriptError(PASS_LIMIT_ERROR, 1, static_cast<int64_t>(e.tasks.passLimitMs));
+    return true;
+}
 
 TaskState::~TaskState() {
     for (core::ObjectNode* node : endedTasks) core::deleteSubtree(node);

@@ -111,6 +111,8 @@ core::ScriptLocation currentScriptLocation() {
     if (!task || !e.scripts.listLoaded || task->scriptNumber < 0) return where;
     where.sourceName = scriptSourceName(task->scriptNumber);
     where.line = lineOfInstruction(*task, e.tasks.currentInstruction);
+    for (const core::ObjectNode* node = e.tasks.currentTaskNode; node && node->parent; node = node->parent)
+        if (!node->name.empty()) where.task = where.task.empty() ? node->name : node->name + "/" + where.task;
     return where;
 }
 

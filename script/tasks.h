@@ -102,11 +102,23 @@ struct TaskRecord {
 };
 
 constexpr uint32_t CORNER_CHECK_INTERVAL = 1024;   // handler calls between corner checks (development mode)
+constexpr uint32_t PASS_CHECK_INTERVAL = 1024;     // handler calls between looks at a turn's running time
+constexpr uint64_t DEFAULT_PASS_LIMIT_MS = 10000;  // development mode and headless runs (--pass-limit)
+constexpr int PASS_LIMIT_ERROR = 108300;           // a turn ran past the pass limit: the limit in ms
+
+// The running time of the current turn, for the pass limit.
+struct TurnClock {
+    uint64_t started = 0;                   // real ms when the turn (or the last wait on the user) began
+    uint64_t userWaits = 0;                 // the platform's count of ended waits on the user, then
+    uint32_t sinceCheck = 0;                // steps since the time was last looked at
+};
 constexpr int CORNER_MARGIN = 8;            // pixels from a screen edge that count as its corner
 
 struct TaskState {
     // ---- per run: the scheduler's globals
     TaskRecord* currentTask = nullptr;      // the record being run (null outside the scheduler)
+    uint64_t passLimitMs = 0;               // a turn running longer without yielding stops the game; 0 = none
+    TurnClock turnClock;
     core::ObjectNode* currentTaskNode = nullptr;
     int32_t currentInstruction = 0;         // index of the instruction whose handler runs
     uint8_t lastHandlerResult = 0;
@@ -156,6 +168,10 @@ TaskRecord* taskRecordOf(const core::ObjectNode* node);   // the node's record, 
 // The development-mode check against scripts that never yield: the cursor in all four corners of
 // window 0 (over successive checks) asks whether to stop the program.
 void cornerCheck();
+// Counts one step of the current turn (a handler call, or a pass of a loop run inside a handler);
+// every PASS_CHECK_INTERVAL steps, when the turn has run longer than passLimitMs, reports
+// PASS_LIMIT_ERROR (stopping the game) and returns true. Call only while passLimitMs is set.
+bool passLimitReached();
 
 // Whether a loop has run its last pass (a limit of -1 is endless).
 inline bool loopPassesDone(const LoopFrame& f) {

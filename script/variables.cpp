@@ -374,4 +374,11 @@ int storeTextResult(int32_t varNo, int64_t element, const char* text, size_t len
     return setReal(varNo, element, isReal ? asReal : static_cast<double>(asInt));
 }
 
+std::string variableDisplayName(int number) {
+    const std::vector<std::string>& names = core::engine().variables.names;
+    if (number >= 0 && static_cast<size_t>(number) < names.size() && !names[static_cast<size_t>(number)].empty())
+        return names[static_cast<size_t>(number)];
+    return "v" + std::to_string(number);
+}
+
 }  // namespace script

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -64,6 +66,8 @@ struct VariableState {
     std::vector<VariableDefinition> definitions;  // in file order, up to the first bad entry
     bool definitionsLoaded = false;
     // (the list read by system variables 14 and 15 is the input subsystem's file list)
+    // ---- per game: names of user variables by number, when the compiler left them (development aid)
+    std::vector<std::string> names;
     // ---- scratch for getString on system variables
     char systemText[MAX_TEXT_SIZE] = {};
 };
@@ -73,6 +77,15 @@ int allocateVariableTable(uint32_t variableCount);   // 0, or -1 after 100010; e
 // The record of a defined user variable, or null (number below 1000, beyond the table, or undefined).
 const VariableRecord* userVariable(int64_t number);
 VariableRecord* userVariableForWrite(int64_t number);   // the same, writable
+
+// The compiler's name file (ztbin\ztnames.txt, lines "NUMBER NAME" in UTF-8): parsing, any line not of
+// that form passed over, and reading it into VariableState::names (in the game code page) when the
+// game has one. Without it reports name variables by number.
+void parseVariableNames(std::string_view text, std::map<uint32_t, std::string>& out);
+void loadVariableNames();
+// How reports name a variable: its name from the compiler's name file when one was read, else
+// "v" and its number ("v1004").
+std::string variableDisplayName(int number);
 
 // ---- definitions (ztbin\ztv.zbn)
 // Reads the file whole and checks it entry by entry: a truncated entry reports 104010 naming the

@@ -16,6 +16,12 @@ uint32_t nowMs(Clock& clock) {
     return static_cast<uint32_t>(ms);           // wraps like the 32-bit clock the engine was written for
 }
 
+uint64_t realMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
 void sleepMs(Clock& clock, uint32_t ms) {
     if (clock.virtualMode) {
         clock.virtualNow += ms;                 // wraps as the real clock does

@@ -18,7 +18,12 @@ int32_t hookLine = 0;
 
 void countCursor() { cursorShows++; }
 int countEdit() { return ++editCalls; }
-core::ScriptLocation hookLocation() { return {hookFile, hookLine}; }
+core::ScriptLocation hookLocation() {
+    core::ScriptLocation where;
+    where.sourceName = hookFile;
+    where.line = hookLine;
+    return where;
+}
 
 struct ReportTest : ::testing::Test {
     testsupport::EngineScope scope;

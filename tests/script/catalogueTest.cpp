@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "script/catalogue.h"
 #include "script/scriptTestSupport.h"
+#include "support/testSupport.h"
+#include "tools/ztcom/ztcom.h"
 
 namespace {
 
@@ -327,7 +329,7 @@ const std::map<uint32_t, std::string> REPORTED = {
     {106010, "s"},     {107010, ""},       {107020, ""},      {108010, ""},     {108030, ""},
     {108040, ""},      {108050, ""},       {108070, ""},      {108080, ""},     {108090, ""},
     {108100, ""},      {108110, ""},       {108120, ""},      {108180, "s"},    {108200, ""},
-    {108210, ""},      {108220, ""},       {108230, ""},      {110010, ""},     {110200, ""},
+    {108210, ""},      {108220, ""},       {108230, ""},      {108300, "d"},    {110010, ""},     {110200, ""},
     {120010, ""},      {120020, ""},       {120110, ""},      {120120, ""},     {160010, ""},
     {900000, ""},      {900020, ""},       {900030, ""},      {900040, "s"},    {900050, ""},
     {900060, "sdd"},    {900070, ""},       {901000, ""},      {901020, ""},     {901030, ""},
@@ -361,6 +363,8 @@ TEST(CatalogueMessages, OneTextForEveryReportedNumber) {
         EXPECT_TRUE(REPORTED.count(m.number)) << "number " << m.number << " is reported nowhere";
         ASSERT_NE(m.textUtf8, nullptr);
         EXPECT_STRNE(m.textUtf8, "") << m.number;
+        ASSERT_NE(m.englishText, nullptr) << m.number;
+        EXPECT_STRNE(m.englishText, "") << m.number;
         EXPECT_EQ(script::findMessage(m.number), &m);
     }
     for (const auto& [number, kinds] : REPORTED) EXPECT_TRUE(seen.count(number)) << "no text for " << number;
@@ -375,6 +379,7 @@ TEST(CatalogueMessages, ConversionsMatchTheReportedArguments) {
         auto it = REPORTED.find(m.number);
         if (it == REPORTED.end()) continue;
         EXPECT_EQ(conversionsOf(m.textUtf8), it->second) << m.number << ": " << m.textUtf8;
+        EXPECT_EQ(conversionsOf(m.englishText), it->second) << m.number << ": " << m.englishText;
     }
 }
 
@@ -391,16 +396,18 @@ TEST(CatalogueMessages, TextsFormatWithTheirArguments) {
             texts.push_back(kinds[k] == 's' ? "<arg" + std::to_string(k) + ">" : std::to_string(700000 + k));
             args.push_back(kinds[k] == 's' ? core::ErrorArg(texts.back()) : core::ErrorArg(static_cast<int>(700000 + k)));
         }
-        std::string format = platform::fromUtf8(m.textUtf8, core::MESSAGE_CODE_PAGE);
-        std::string out = core::formatMessage(format, args.data(), static_cast<int>(args.size()),
-                                                core::MESSAGE_BUFFER_SIZE);
-        size_t pos = 0;
-        for (const std::string& t : texts) {
-            size_t at = out.find(t, pos);
-            EXPECT_NE(at, std::string::npos) << m.number << ": argument " << t << " missing or out of order";
-            if (at != std::string::npos) pos = at + t.size();
+        for (const char* text : {m.textUtf8, m.englishText}) {
+            std::string format = platform::fromUtf8(text, core::MESSAGE_CODE_PAGE);
+            std::string out = core::formatMessage(format, args.data(), static_cast<int>(args.size()),
+                                                    core::MESSAGE_BUFFER_SIZE);
+            size_t pos = 0;
+            for (const std::string& t : texts) {
+                size_t at = out.find(t, pos);
+                EXPECT_NE(at, std::string::npos) << m.number << ": argument " << t << " missing or out of order in " << text;
+                if (at != std::string::npos) pos = at + t.size();
+            }
+            EXPECT_EQ(out.find('%'), std::string::npos) << m.number << ": a conversion was left unformatted in " << text;
         }
-        EXPECT_EQ(out.find('%'), std::string::npos) << m.number << ": a conversion was left unformatted";
     }
 }
 
@@ -422,13 +429,40 @@ TEST(CatalogueMessages, MessageFileFromTheCatalogueLoads) {
         const script::CatalogueMessage& m = script::MESSAGE_CATALOGUE[i];
         entries.push_back({m.number, platform::fromUtf8(m.textUtf8, core::MESSAGE_CODE_PAGE)});
     }
-    for (uint32_t builtin : {100010u, 104010u, 104060u, 104150u, 106010u, 900040u, 901040u})
+    for (uint32_t builtin : {100010u, 104010u, 104060u, 104150u, 106010u, 108300u, 900040u, 901040u})
         EXPECT_STREQ(core::messageText(builtin),
                      platform::fromUtf8(script::findMessage(builtin)->textUtf8, core::MESSAGE_CODE_PAGE).c_str())
             << builtin;
     scope.dir.write("ztbin/zte.zbn", scripttest::messageFile(entries));
     ASSERT_EQ(core::loadMessageTexts(), 0);
     for (const auto& [number, text] : entries) EXPECT_EQ(std::string(core::messageText(number)), text) << number;
+}
+
+// An English message file (project setting messageLanguage = en) answers every number it holds, the
+// built-in ones included, and writes the location header in English; the library notices stay.
+// A Japanese file leaves the built-in numbers to the built-in texts.
+TEST(CatalogueMessages, EnglishMessageFileSpeaksEnglish) {
+    for (uint8_t language : {ztcom::MESSAGES_JAPANESE, ztcom::MESSAGES_ENGLISH}) {
+        const bool english = language == ztcom::MESSAGES_ENGLISH;
+        testsupport::EngineScope scope;
+        const std::string notices = core::messageText(core::LICENSE_NOTICE);
+        std::string errors;
+        std::vector<uint8_t> file = ztcom::buildMessageFile(language, errors);
+        ASSERT_FALSE(file.empty()) << errors;
+        scope.dir.write("ztbin/zte.zbn", file);
+        ASSERT_EQ(core::loadMessageTexts(), 0);
+        for (int i = 0; i < script::MESSAGE_CATALOGUE_COUNT; i++) {
+            const script::CatalogueMessage& m = script::MESSAGE_CATALOGUE[i];
+            const char* wanted = english ? m.englishText : m.textUtf8;
+            EXPECT_EQ(std::string(core::messageText(static_cast<int>(m.number))),
+                      platform::fromUtf8(wanted, core::MESSAGE_CODE_PAGE))
+                << m.number;
+        }
+        EXPECT_EQ(core::messageText(core::LICENSE_NOTICE), notices);
+        EXPECT_EQ(scope->errors.locationFormat,
+                  english ? "[File]\n%s\n\n[Line]\n%d\n\n[Message]\n\n"
+                          : platform::fromUtf8("[対象ファイル]\n%s\n\n[場所]\n%d 行目\n\n[内容]\n\n", core::MESSAGE_CODE_PAGE));
+    }
 }
 
 // ---- errno texts and key map

@@ -113,6 +113,7 @@ bool ScriptRun::run(const std::vector<ScriptSource>& sources, const ScriptRunOpt
     h.options.headless = true;
     h.options.virtualClock = true;
     h.options.frameLimit = options.frameLimit;
+    h.options.passLimitMs = options.passLimitMs;
     h.options.answers = options.answers;
     h.options.audioOut = options.audioOut;
     if (!options.input.empty()) {

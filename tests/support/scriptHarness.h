@@ -36,6 +36,8 @@ struct ScriptRunOptions {
     bool argumentForms = true;              // off: every argument through the evaluator (to compare the two)
     std::string audioOut;                   // the program's --audio-out (an absolute path), empty: none
     std::string input;                      // scripted events (the program's --input), written to input.txt
+    int64_t passLimitMs = 0;                // the program's --pass-limit; none unless asked, so that a
+                                            // slow (sanitizer) build never stops a test's long turn
 };
 
 inline ScriptRunOptions withFrames(int64_t frameLimit) {

@@ -48,7 +48,7 @@ CompiledFiles sampleFiles() {
     std::string errors;
     CompiledFiles out;
     out.files.push_back({"ztc.zbn", ztcom::buildCommandFile(errors)});
-    out.files.push_back({"zte.zbn", ztcom::buildMessageFile(errors)});
+    out.files.push_back({"zte.zbn", ztcom::buildMessageFile(ztcom::MESSAGES_JAPANESE, errors)});
     out.files.push_back({"ztt.zbn", ztcom::buildProjectHeader(c.project, ztcom::scriptKey("ZETHRA"))});
     out.files.push_back({"ztt_list.zbn", ztcom::buildScriptList(c.project)});
     out.files.push_back({"ztl.zbn", ztcom::buildLabelFile(c.project)});

@@ -55,7 +55,7 @@ TEST(CommandFile, HoldsEveryCatalogueRowPaddedToItsDefinedCount) {
 
 TEST(MessageFile, HoldsEveryCatalogueTextInCodePage932) {
     std::string errors;
-    Bytes b = ztcom::buildMessageFile(errors);
+    Bytes b = ztcom::buildMessageFile(ztcom::MESSAGES_JAPANESE, errors);
     ASSERT_FALSE(b.empty()) << errors;
     EXPECT_EQ(u32At(b, 8), static_cast<uint32_t>(script::MESSAGE_CATALOGUE_COUNT));
     size_t at = 16;

@@ -176,6 +176,9 @@ int parseSettings(const std::string& text, const std::string& fileName, Settings
                 continue;
             }
             if (ok) out.codePage = static_cast<int>(n);
+        } else if (key == "messageLanguage") {
+            ok = value == "ja" || value == "en";
+            if (ok) out.messageLanguage = value == "en" ? MESSAGES_ENGLISH : MESSAGES_JAPANESE;
         } else if (key == "width" || key == "height") {
             ok = parseInt(value, 0, 8192, n);
             if (ok) (key == "width" ? out.width : out.height) = static_cast<int32_t>(n);

@@ -122,7 +122,7 @@ std::vector<uint8_t> buildCommandFile(std::string& errors) {
     return w.bytes;
 }
 
-std::vector<uint8_t> buildMessageFile(std::string& errors) {
+std::vector<uint8_t> buildMessageFile(uint8_t language, std::string& errors) {
     if (script::MESSAGE_CATALOGUE_COUNT > MAX_MESSAGES) {
         errors += "the message catalogue has more than " + std::to_string(MAX_MESSAGES) + " texts\n";
         return {};
@@ -130,12 +130,13 @@ std::vector<uint8_t> buildMessageFile(std::string& errors) {
     ByteWriter w;
     tag(w, "ZTE");
     w.u32(static_cast<uint32_t>(script::MESSAGE_CATALOGUE_COUNT));
-    w.u32(0);
+    w.u32(language);
     for (int k = 0; k < script::MESSAGE_CATALOGUE_COUNT; k++) {
         const script::CatalogueMessage& m = script::MESSAGE_CATALOGUE[k];
         std::string text;
         std::string problem;
-        if (!m.textUtf8 || !toCodePage(m.textUtf8, MESSAGE_CODE_PAGE, text, problem)) {
+        const char* wanted = language == MESSAGES_ENGLISH ? m.englishText : m.textUtf8;
+        if (!wanted || !toCodePage(wanted, MESSAGE_CODE_PAGE, text, problem)) {
             errors += "the message catalogue, text " + std::to_string(m.number) + ": not writable in code page 932\n";
             return {};
         }
@@ -317,7 +318,7 @@ int buildProjectFiles(const Project& project, const Options& options, CompiledFi
     if (!chooseGameId(project.settings, options, gameId, errors)) return -1;
     files.clear();
     files.push_back({COMMAND_FILE, buildCommandFile(errors)});
-    files.push_back({MESSAGE_FILE, buildMessageFile(errors)});
+    files.push_back({MESSAGE_FILE, buildMessageFile(project.settings.messageLanguage, errors)});
     if (files[0].second.empty() || files[1].second.empty()) return -1;
     const uint32_t key = scriptKey(gameId);
     files.push_back({PROJECT_FILE, buildProjectHeader(project, key)});

@@ -27,6 +27,8 @@ constexpr int MAX_EVAL_DEPTH = 1000;        // value stack slots one expression 
 constexpr int MAX_EVAL_TEXTS = 1000;        // text values one expression may create
 constexpr uint32_t PROJECT_FORMAT = 555;    // format number of ztt.zbn
 constexpr uint8_t JUMP_TARGET_ARG = 255;    // argId of a descriptor whose length is an instruction index
+// The language of zte.zbn, recorded in its header (u32 at offset 12, which older readers skip).
+enum MessageLanguage : uint8_t { MESSAGES_JAPANESE = 0, MESSAGES_ENGLISH = 1 };
 constexpr int MAX_ERRORS = 50;              // errors reported before the compiler gives up
 
 // Compiled-file constants shared with the engine.
@@ -101,6 +103,7 @@ struct Settings {
     uint32_t projectValue = 0;              // read by scripts as $projectValue
     std::string gameId;                     // identifier behind the script key; empty: the default
     int codePage = DEFAULT_CODE_PAGE;       // game code page of every game text: 936 or 932
+    uint8_t messageLanguage = MESSAGES_JAPANESE;   // of the engine's error texts in zte.zbn
 };
 
 struct Project {
@@ -155,7 +158,8 @@ uint32_t scriptKey(const std::string& gameId);            // CRC-32 of the ident
 // XORs each byte i of a section with byte i mod 4 of the key, most significant byte first.
 void scrambleSection(uint8_t* bytes, size_t size, uint32_t key);
 std::vector<uint8_t> buildCommandFile(std::string& errors);   // ztc.zbn from the catalogue; empty on error
-std::vector<uint8_t> buildMessageFile(std::string& errors);   // zte.zbn from the catalogue; empty on error
+// zte.zbn from the catalogue, in the language asked for; empty on error
+std::vector<uint8_t> buildMessageFile(uint8_t language, std::string& errors);
 std::vector<uint8_t> buildProjectHeader(const Project& project, uint32_t key);   // ztt.zbn, with the key's check
 std::vector<uint8_t> buildScriptList(const Project& project);      // ztt_list.zbn
 std::vector<uint8_t> buildLabelFile(const Project& project);       // ztl.zbn
