@@ -174,8 +174,10 @@ TEST(FileNames, MimeTypeFromGlobTables) {
                  "50:text/plain:*.txt\n"
                  "60:text/x-readme:readme.txt\n"          // heavier than *.txt
                  "50:text/x-makefile:Makefile:cs\n"       // case-sensitive
-                 "50:application/x-long:*.tar.gz\n"
-                 "50:application/gzip:*.gz\n"             // same weight: the longer glob wins
+                 "50:application/gzip:*.gz\n"
+                 "50:application/x-long:*.tar.gz\n"       // same weight: the longer glob wins, read first or last
+                 "50:application/x-long-z:*.tar.z\n"
+                 "50:application/x-z:*.z\n"
                  "broken line\n"
                  "x:bad/weight:*.bad\n"
                  "50:text/x-last:*.last");                // no line end at the end
@@ -189,7 +191,7 @@ TEST(FileNames, MimeTypeFromGlobTables) {
     } cases[] = {
         {"pic.png", "image/png"},  {"dir/PIC.PNG", "image/png"}, {"a.txt", "text/plain"},
         {"README.txt", "text/x-readme"}, {"Makefile", "text/x-makefile"}, {"makefile", ""},
-        {"x.tar.gz", "application/x-long"}, {"x.gz", "application/gzip"}, {"x.note", "text/x-user"},
+        {"x.tar.gz", "application/x-long"}, {"x.gz", "application/gzip"}, {"x.tar.z", "application/x-long-z"}, {"x.note", "text/x-user"},
         {"x.bad", ""}, {"noext", ""}, {"", ""}, {"x.last", "text/x-last"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::mimeTypeForName(c.name), c.type) << c.name;
