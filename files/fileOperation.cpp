@@ -184,13 +184,7 @@ std::string readablePath(std::string_view enginePath) {
     return found.empty() ? os : found;
 }
 
-std::string writablePath(std::string_view enginePath) {
-    std::string os = core::gameTextToUtf8(enginePath);
-    for (char& c : os)
-        if (c == '\\') c = '/';
-    if (os.empty() || os[0] != '/') os = core::engine().host.gameFolder + os;
-    return os;
-}
+std::string writablePath(std::string_view enginePath) { return fs::writablePath(enginePath); }
 
 std::vector<std::string> splitParameters(std::string_view text) {
     std::vector<std::string> out;

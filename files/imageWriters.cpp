@@ -47,6 +47,7 @@ struct JpegEncodeJob {
     unsigned char* output;                  // the library's memory destination (malloc'd)
     unsigned long outputSize;
     uint8_t* row;                           // one RGB scan line (malloc'd)
+    bool finished;                          // the file was completed (kept in memory across the jump)
 };
 
 [[noreturn]] void jpegErrorExit(j_common_ptr info) {
@@ -119,7 +120,6 @@ int encodeJpeg(const uint8_t* bgra, int width, int height, int quality, std::vec
     JpegEncodeJob* job = static_cast<JpegEncodeJob*>(std::calloc(1, sizeof(JpegEncodeJob)));
     if (!job) return -1;
     job->row = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * 3));
-    int rc = -1;
     if (job->row) {
         job->info.err = jpeg_std_error(&job->errors);
         job->errors.error_exit = jpegErrorExit;
@@ -145,12 +145,12 @@ int encodeJpeg(const uint8_t* bgra, int width, int height, int quality, std::vec
                 jpeg_write_scanlines(&job->info, rows, 1);
             }
             jpeg_finish_compress(&job->info);
-            rc = 0;
+            job->finished = true;
         }
         jpeg_destroy_compress(&job->info);
     }
-    if (rc == 0 && job->output) out.assign(job->output, job->output + job->outputSize);
-    else rc = -1;
+    const int rc = job->finished && job->output ? 0 : -1;
+    if (rc == 0) out.assign(job->output, job->output + job->outputSize);
     std::free(job->output);
     std::free(job->row);
     std::free(job);

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -364,6 +367,67 @@ TEST(FileCommands, FoldersCopiesAndDeletes) {
         "    FILE_OPERATION pathA=\"keep.txt\" folder=\"e1\" delete=1\n    EXIT\n", emptyFolder));
     EXPECT_EQ(platform::pathKind(second.dir.file("e1")), platform::PathKind::NONE);   // an empty folder goes
     EXPECT_EQ(platform::pathKind(second.dir.file("keep.txt")), platform::PathKind::NONE);
+}
+
+// ---- where scripts may write
+
+// A folder outside the game, save, application-data and documents folders, with a lower-case
+// absolute path a script can name; removed with everything in it.
+struct OutsideFolder {
+    std::string path = (std::filesystem::temp_directory_path() / ("zethra-files-victim-" + std::to_string(getpid()))).string();
+    OutsideFolder() { std::filesystem::create_directories(path); }
+    ~OutsideFolder() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+TEST(FileCommands, WritesOutsideTheAllowedFoldersAreRefused) {
+    OutsideFolder outside;
+    ASSERT_EQ(outside.path, [&] {                      // the script lower-cases the names it is given
+        std::string lower = outside.path;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return lower;
+    }());
+    auto put = [&](const std::string& name, const std::string& text) {
+        FILE* f = std::fopen(outside.file(name).c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    put("victim", "victim");
+    put("copied", "old copy");
+    put("v.png", "old image");
+    ScriptRun run;
+    ASSERT_EQ(symlink(outside.path.c_str(), run.dir.file("link").c_str()), 0);   // a link out of the game folder
+    // the path from the game folder up to the outside folder
+    const std::string up = "../" + std::filesystem::path(outside.path).lexically_relative(
+                                       std::filesystem::path(run.dir.path).parent_path()).string();
+    ScriptRunOptions options;
+    options.files = {{"pic.bmp", fixture("bmp-24.bmp")}, {"src.txt", "new"}, {"save/save01.sd", "x"}};
+    ASSERT_TRUE(run.run(
+        "global int after = 0\n"
+        "SYSTEM_START:\n"
+        "    CG_LAYER name=\"pic\" file=\"pic\" priority=1\n"
+        "    FILE_OPERATION pathA=\"" + up + "/victim\" delete=1\n"
+        "    FILE_OPERATION pathA=\"" + outside.path + "/victim\" delete=1\n"
+        "    FILE_OPERATION pathA=\"link/victim\" delete=1\n"
+        "    FILE_OPERATION pathA=\"src.txt\" pathB=\"link/copied\" copy=1\n"
+        "    FILE_OPERATION pathA=\"src.txt\" pathB=\"" + up + "/copied\" copy=1\n"
+        "    FILE_OPERATION folder=\"link/made\" createFolder=1\n"
+        "    FILE_OPERATION folder=\"" + up + "/made2/deeper\" createFolder=1\n"
+        "    FILE_OPERATION pathA=\"" + outside.path + "/v\" cg=\"pic\"\n"
+        "    FILE_OPERATION pathA=\"save/thumb\" cg=\"pic\"\n"     // the save folder is allowed
+        "    FILE_OPERATION pathA=\"src.txt\" pathB=\"save/copy.txt\" copy=1\n"
+        "    after = 1\n"
+        "    EXIT\n", options)) << run.report();
+    EXPECT_TRUE(run.exitReached) << run.report();
+    EXPECT_EQ(testsupport::readFile(outside.file("victim")), "victim");
+    EXPECT_EQ(testsupport::readFile(outside.file("copied")), "old copy");
+    EXPECT_EQ(testsupport::readFile(outside.file("v.png")), "old image");
+    EXPECT_EQ(platform::pathKind(outside.file("made")), platform::PathKind::NONE);
+    EXPECT_EQ(platform::pathKind(outside.file("made2")), platform::PathKind::NONE);
+    EXPECT_NE(run.stderrText.find("[SavePNG] File Create Error."), std::string::npos) << run.stderrText;
+    EXPECT_EQ(filestest::identify(run.dir.file("save/thumb.png")), "PNG 16 12");
+    EXPECT_EQ(testsupport::readFile(run.dir.file("save/copy.txt")), "new");
 }
 
 // ---- opening without a shell
