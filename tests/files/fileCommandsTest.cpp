@@ -473,3 +473,35 @@ TEST(FileCommands, ProgramsStartDirectlyWithSplitParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the program itself
+
+TEST(FileCommandsProgram, GameReadsACsvAndSavesItsCgAsPng) {
+    testsupport::TempDir source, game, scratch;
+    source.write("project.ini", "title = Files\nwidth = 160\nheight = 120\n");
+    source.write("main.zs",
+                 "global str f[4] = \"\"\n"
+                 "global int n = 0\n"
+                 "SYSTEM_START:\n"
+                 "    CSV_READ file=\"table.csv\" array=f[]\n"
+                 "    CSV_COUNT file=\"table.csv\" apply=1 result=n\n"
+                 "    CG_LAYER name=\"pic\" file=f[1] priority=1\n"      // the image named by the table
+                 "    FILE_OPERATION pathA=f[2] cg=\"pic\" png=1\n"
+                 "    EXIT\n");
+    std::string err;
+    ASSERT_EQ(ztcom::compileProject(source.path, game.path, ztcom::Options(), err), 0) << err;
+    game.write("table.csv", "x,\t pic,shots/out\r\n");   // blanks before a field are skipped
+    game.write("pic.bmp", fixture("bmp-24.bmp"));
+    game.mkdir("shots");
+    const int status = testsupport::runProgramAndWait(
+        {ZETHRA_BINARY, "--game", game.path, "--headless", "--virtual-clock", "--frames", "60"}, scratch.path,
+        scratch.file("err.txt"));
+    EXPECT_EQ(status, 0) << testsupport::readFile(scratch.file("err.txt"));
+    EXPECT_EQ(filestest::identify(game.file("shots/out.png")), "PNG 16 12");
+    const std::vector<uint8_t> want = filestest::rgbaPixels(std::string(ZETHRA_SOURCE_DIR) + "/tests/gfx/fixtures/bmp-24.bmp");
+    EXPECT_EQ(filestest::rgbaPixels(game.file("shots/out.png")), want);
+}
+
+}  // namespace
