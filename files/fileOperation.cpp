@@ -2,6 +2,7 @@
 // copying and deleting files, and opening documents or starting programs. Writes, copy targets,
 // deletions and new folders go only where the write-path rule allows; reading and opening are
 // unrestricted. Copy, delete, folder and open failures are silent.
+#include <algorithm>
 #include <string>
 #include <vector>
 
