@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "files/files.h"
 #include "gfx/gfx.h"
 #include "script/commandSets.h"
 
@@ -22,6 +23,7 @@ Engine* createEngine() {
     sound::registerSoundCommands(e->commands.handlers);
     input::registerInputCommands(e->commands.handlers);
     persist::registerSaveCommands(e->commands.handlers);
+    files::registerFileCommands(e->commands.handlers);
     return e;
 }
 

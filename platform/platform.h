@@ -87,6 +87,11 @@ int setCurrentDirectory(const std::string& path);                // 0 or -errno
 std::string currentDirectory();                                  // absolute; empty when it cannot be read
 std::string canonicalPath(const std::string& path);              // absolute, symbolic links resolved; empty when absent
 int probeWritableFolder(const std::string& folder);             // 1 writable, 0 not: creates and removes a unique file
+int removeDirectory(const std::string& path);                    // an empty folder; 0 or -errno
+bool isExecutableFile(const std::string& path);                  // a regular file this user may execute (links followed)
+// Whether name matches pattern: '*' any run of bytes, '?' one byte, ASCII letters compared without
+// case (as the game's file systems do); no other character is special.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 // ---------------------------------------------------------------------------------------------
 // Text. Engine text is code-page bytes; the platform boundary speaks UTF-8.
@@ -368,6 +373,9 @@ int openWithDesktop(const std::string& pathOrUrl);               // xdg-open wit
 std::string defaultProgramFor(const std::string& mimeType);      // the desktop's default program for the type (the
                                                                  // first word of its desktop file's Exec line); empty
                                                                  // when none is set
+// The MIME type of a file name by the shared-mime-info glob tables (globs2 of the user's and the
+// system's data folders; the heaviest, then longest matching glob wins); empty when none matches.
+std::string mimeTypeForName(std::string_view fileName);
 int runningChildCount();                                         // children of spawnProcess not yet ended (reaps ended ones)
 // A child the caller waits for itself (not reaped by the calls above). extraEnvironment: "NAME=value"
 // entries added to this process's environment for the child. 0 and pid set, or -errno.
