@@ -256,6 +256,12 @@ int messageBox(Context& ctx, const std::string& caption, const std::string& text
     return printedMessageBox(ctx, caption, text, buttons);
 }
 
+int desktopDialog(Context& ctx, const DialogRequest& request, std::string& outUtf8) {
+    outUtf8.clear();
+    if (ctx.backend == &sdlBackend) return helperDesktopDialog(ctx, request, outUtf8);
+    return printedDesktopDialog(ctx, request, outUtf8);
+}
+
 int errorDialog(Context& ctx, const std::string& title, const std::string& text, bool editEnabled) {
     if (ctx.backend && ctx.backend->errorDialog) return ctx.backend->errorDialog(ctx, title, text, editEnabled);
     return printedErrorDialog(ctx, title, text, editEnabled);
