@@ -112,7 +112,7 @@ int fnVersion() {
 }
 
 // 2: a message box "= S1"
-int fnShowText() { return messageLine("= " + core::gameTextToUtf8(s1())); }
+int fnShowText() { return messageLine(std::string("= ").append(core::gameTextToUtf8(s1()))); }
 
 // 10, 30, 31: withdrawn; each says so
 int fnWithdrawn10() { return messageLine("COM:10 Deleted."); }
@@ -122,12 +122,14 @@ int fnWithdrawn31() { return messageLine("COM:31 Deleted."); }
 // 21: folder S1 (below the game folder when P2 is set) filtered by S2 into the file list
 int fnListFolder() {
     core::Engine& e = core::engine();
-    std::string folder = osPathOf(s1());
+    const std::string given = osPathOf(s1());
+    std::string folder;
     if (p(ARG_P2) != 0) {
-        folder.erase(0, folder.find_first_not_of('/') == std::string::npos ? folder.size() : folder.find_first_not_of('/'));
-        folder = e.host.gameFolder + folder;
+        const size_t start = std::min(given.find_first_not_of('/'), given.size());
+        folder.append(e.host.gameFolder).append(given, start, std::string::npos);
+    } else {
+        folder = given.empty() ? std::string(".") : given;
     }
-    if (folder.empty()) folder = ".";
     std::vector<std::string> names;
     bool truncated = false;
     listFolder(folder, core::gameTextToUtf8(s2()), names, truncated);
@@ -204,7 +206,7 @@ int fnChangeFolder() {
 
 // 33: HKEY_CURRENT_USER key S1: value S2, then the key (failures are silent)
 int fnDeleteUserKey() {
-    const std::string key = REGISTRY_CURRENT_USER + s1();
+    const std::string key = std::string(REGISTRY_CURRENT_USER).append(s1());
     platform::registryDelete(key, s2());
     platform::registryDeleteKey(key);
     return 0;
@@ -218,11 +220,11 @@ int fnFreeSpace() {
 
 // 36, 37: HKEY_LOCAL_MACHINE: value S2 of key S1, or key S1 (failures are silent)
 int fnDeleteMachineValue() {
-    platform::registryDelete(REGISTRY_LOCAL_MACHINE + s1(), s2());
+    platform::registryDelete(std::string(REGISTRY_LOCAL_MACHINE).append(s1()), s2());
     return 0;
 }
 int fnDeleteMachineKey() {
-    platform::registryDeleteKey(REGISTRY_LOCAL_MACHINE + s1());
+    platform::registryDeleteKey(std::string(REGISTRY_LOCAL_MACHINE).append(s1()));
     return 0;
 }
 
