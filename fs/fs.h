@@ -171,6 +171,13 @@ void setOutsideFolders(const std::vector<std::string>& folders);
 // case as on disk: names lie below the game folder, leading separators dropped, except a name in an
 // outside folder, which is absolute. Empty when absent (a folder is not a file).
 std::string looseFilePath(std::string_view name);
+// Engine name of a file or folder a script writes, copies to, deletes or creates -> the operating-system
+// path to use, or empty when refused. The name is made absolute (a relative name from the current
+// folder), its existing leading folders are resolved (links, "..", case as on disk) and the folders
+// still to be made must be plain names; the result must lie below the game, save, application-data
+// or documents folder (the outside folders). The last component itself is not resolved: writers
+// replace it by renaming, so a link there is replaced, never followed.
+std::string writablePath(std::string_view name);
 void lowercasePath(std::string& text);      // A-Z -> a-z, double-byte characters untouched
 int fileTypeFromExtension(std::string_view name);
 bool hasExtension(std::string_view name, std::string_view ext);   // ends with ext (case-insensitive, at a character boundary)

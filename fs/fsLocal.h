@@ -25,6 +25,9 @@ int findLooseFile(ResourceLookup& lookup, std::string_view name);      // LOOSE_
 std::string_view lookupName(std::string_view name);
 // Whether `path` ('/' or '\' separated, leading separators included) lies in an outside folder.
 bool inOutsideFolder(std::string_view path);
+// The key names on disk are matched by: ASCII letters folded, half-width katakana written full-width
+// (the compiler and ztpack write them so).
+std::string diskNameKey(std::string_view text);
 // Turns every `from` byte into `to`, leaving the second byte of double-byte characters alone.
 void replaceSeparator(std::string& text, char from, char to);
 // Whether `pos` is the start of a character (not the second byte of a double-byte character).

@@ -13,16 +13,6 @@ namespace fs {
 
 namespace {
 
-// The listing key of a name: ASCII letters folded, half-width katakana written full-width (the
-// compiler and ztpack write them so).
-std::string foldAscii(std::string_view text) {
-    std::string out = fullWidthKatakana(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // Reads `folder` (an operating-system path ending with '/') into its listing. Names on disk are
 // compared with ASCII letters folded and half-width katakana widened only, since the file
 // system's encoding is not the game code page.
@@ -34,7 +24,7 @@ FolderListing& scanFolder(const std::string& folder) {
     std::vector<std::string> names;
     if (platform::listDirectory(folder, names) < 0) return listing;   // an absent folder lists nothing
     for (std::string& name : names) {
-        std::string key = foldAscii(name);
+        std::string key = diskNameKey(name);
         auto it = listing.byLowerName.find(key);
         if (it == listing.byLowerName.end()) listing.byLowerName.emplace(std::move(key), std::move(name));
         else if (name < it->second) it->second = std::move(name);
@@ -53,7 +43,7 @@ bool findComponent(const std::string& folder, std::string_view part, platform::P
     auto it = state.folderListings.find(folder);
     bool scannedNow = it == state.folderListings.end();
     FolderListing* listing = scannedNow ? &scanFolder(folder) : &it->second;
-    std::string key = foldAscii(part);
+    std::string key = diskNameKey(part);
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto hit = listing->byLowerName.find(key);
         if (hit != listing->byLowerName.end() && hit->second != part &&
@@ -109,6 +99,14 @@ int failRead(int number, std::string_view name) {
 }
 
 }  // namespace
+
+std::string diskNameKey(std::string_view text) {
+    std::string out = fullWidthKatakana(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
 
 void setOutsideFolders(const std::vector<std::string>& folders) {
     std::vector<std::string>& out = core::engine().fs.outsideFolders;
