@@ -119,6 +119,27 @@ int fnWithdrawn10() { return messageLine("COM:10 Deleted."); }
 int fnWithdrawn30() { return messageLine("COM:30 Deleted."); }
 int fnWithdrawn31() { return messageLine("COM:31 Deleted."); }
 
+// 12: the game file S1 (found as any resource) copied to the file S2, where scripts may write;
+// search errors are reported, a refused or failed write is silent
+int fnCopyGameFile() {
+    fs::ResourceLookup lookup;
+    if (fs::loadResource(lookup, s1()) < 0) return -1;
+    const std::string target = fs::writablePath(s2());
+    if (target.empty()) return 0;
+    if (platform::writeFileAtomic(target, lookup.data.get(), static_cast<size_t>(lookup.size)) == 0)
+        fs::forgetFolderListings();
+    return 0;
+}
+
+// 15: S2 and CR LF as the new file S1, where scripts may write; a refused or failed write is silent
+int fnWriteTextFile() {
+    const std::string target = fs::writablePath(s1());
+    if (target.empty()) return 0;
+    const std::string line = s2().append("\r\n");
+    if (platform::writeFileAtomic(target, line.data(), line.size()) == 0) fs::forgetFolderListings();
+    return 0;
+}
+
 // 21: folder S1 (below the game folder when P2 is set) filtered by S2 into the file list
 int fnListFolder() {
     core::Engine& e = core::engine();
@@ -372,6 +393,8 @@ constexpr SystemFunction FUNCTIONS[] = {
     {1, fnVersion},
     {2, fnShowText},
     {10, fnWithdrawn10},
+    {12, fnCopyGameFile},
+    {15, fnWriteTextFile},
     {21, fnListFolder},
     {22, fnTokens},
     {23, fnTextLengths},

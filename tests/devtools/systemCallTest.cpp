@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devtools/devtools.h"
+#include "fs/fs.h"
 #include "platform/platform.h"
 #include "systemCallFixture.h"
 
@@ -39,6 +40,49 @@ struct FunctionTest : SystemCallTest {
         return printed;
     }
 };
+
+// ---- 12 and 15 write only where scripts may write
+
+TEST_F(FunctionTest, CopyAndWriteOnlyBelowTheAllowedFolders) {
+    defineInts(RESULT, {1});
+    testsupport::TempDir outside;
+    fs::setOutsideFolders({s.scope->fs.gameFolder});
+    s.scope.dir.write("data.bin", std::string("\x01\x02zz", 4));
+    outside.write("victim", "keep");
+    s.scope.dir.mkdir("sub");
+    struct Case {
+        const char* what;
+        std::string target;                     // as the script names it
+        std::string written;                    // where the bytes must land ("" nowhere)
+    };
+    const std::string game = s.scope.dir.path;
+    const Case cases[] = {
+        {"below the game folder", game + "/copy.bin", game + "/copy.bin"},
+        {"a folder that exists, named with \"\\\"", game + "\\sub\\copy2.bin", game + "/sub/copy2.bin"},
+        {"outside", outside.file("victim"), ""},
+        {"out through ..", game + "/sub/../../" + outside.path.substr(outside.path.rfind('/') + 1) + "/victim", ""},
+        {"a new file outside", outside.file("new.bin"), ""},
+    };
+    for (const Case& c : cases) {
+        std::string target;                     // backslashes doubled for the literal
+        for (char ch : c.target) target.append(ch == '\\' ? 2 : 1, ch);
+        ASSERT_EQ(call(12, {arg(6, M("data.bin"), 3), arg(7, M(target), 3)}), 0) << c.what;
+        if (!c.written.empty()) {
+            EXPECT_EQ(testsupport::readFile(c.written), std::string("\x01\x02zz", 4)) << c.what;
+        }
+        ASSERT_EQ(call(15, {arg(6, M(target), 3), arg(7, M("line"), 3)}), 0) << c.what;
+        if (!c.written.empty()) {
+            EXPECT_EQ(testsupport::readFile(c.written), "line\r\n") << c.what;
+        }
+        EXPECT_EQ(s.reported(), 0) << c.what;
+    }
+    EXPECT_EQ(testsupport::readFile(outside.file("victim")), "keep");
+    EXPECT_EQ(platform::pathKind(outside.file("new.bin")), platform::PathKind::NONE);
+    // a game file that cannot be found is the search's error
+    EXPECT_EQ(call(12, {arg(6, M("missing.bin"), 3), arg(7, M(game + "/x.bin"), 3)}), -1);
+    EXPECT_EQ(s.reported(), 104060);
+    EXPECT_EQ(platform::pathKind(game + "/x.bin"), platform::PathKind::NONE);
+}
 
 // ---- 21: the folder listing
 
