@@ -186,9 +186,8 @@ int fnTextLengths() {
     const ElementRef texts = elementOf(p(ARG_P2), 0), numbers = elementOf(p(ARG_P3), 0);
     const script::VariableRecord* t = script::userVariable(texts.varNo);
     if (!t || t->varType != script::VAR_STRING) return core::reportScriptError(101140, 1);
-    const uint8_t numberType = script::variableTypeOf(numbers.varNo);
-    if (numberType != script::VAR_INT && numberType != script::VAR_REAL) return core::reportScriptError(101140, 1);
     const script::VariableRecord* n = script::userVariable(numbers.varNo);
+    if (!n || (n->varType != script::VAR_INT && n->varType != script::VAR_REAL)) return core::reportScriptError(101140, 1);
     int64_t count = 0;
     for (int64_t i = 0;; i++) {
         const uint64_t ti = static_cast<uint64_t>(texts.element + i), ni = static_cast<uint64_t>(numbers.element + i);

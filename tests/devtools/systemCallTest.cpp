@@ -184,6 +184,10 @@ TEST_F(FunctionTest, TextLengthsUpToTheFirstEmptyTextWithinBothVariables) {
     EXPECT_EQ(s.reported(), 101140);
     EXPECT_EQ(call(23, {arg(2, L(ref(TEXTS, 0))), arg(3, L(ref(TEXTS, 0)))}), -1);       // numbers must be numbers
     EXPECT_EQ(s.reported(), 101140);
+    EXPECT_EQ(call(23, {arg(2, L(ref(TEXTS, 0))), arg(3, L(ref(5, 0)))}), -1);           // ... of a user variable
+    EXPECT_EQ(s.reported(), 101140);
+    EXPECT_EQ(call(23, {arg(2, L(ref(5, 0))), arg(3, L(ref(NUMBERS, 0)))}), -1);
+    EXPECT_EQ(s.reported(), 101140);
 }
 
 // ---- messages and numbers that do nothing
