@@ -165,18 +165,20 @@ int fnListFolder() {
     return 0;
 }
 
-// 22: S1 cut into tokens: texts from P2's element on, classes from P3's, the comment state in P4's
+// 22: S1 cut into tokens: texts from P2's element on, classes from P3's, the comment state in P4's.
+// An argument not given stores nothing (and P4 not given reads the state as 0).
 int fnTokens() {
     const int64_t textsAt = p(ARG_P2), classesAt = p(ARG_P3), stateAt = p(ARG_P4);
-    TokenRun run = tokenizeScriptText(s1(), readNumber(elementOf(stateAt, 0)));
+    const bool texts = script::givenArg(ARG_P2), classes = script::givenArg(ARG_P3), state = script::givenArg(ARG_P4);
+    TokenRun run = tokenizeScriptText(s1(), state ? readNumber(elementOf(stateAt, 0)) : 0);
     for (const TokenStore& store : run.stores) {
-        if (store.tokenClass != NO_TOKEN_CLASS && storeNumber(elementOf(classesAt, store.index), store.tokenClass) < 0)
+        if (classes && store.tokenClass != NO_TOKEN_CLASS &&
+            storeNumber(elementOf(classesAt, store.index), store.tokenClass) < 0)
             return -1;
-        if (script::setString(elementOf(textsAt, store.index).varNo, elementOf(textsAt, store.index).element,
-                              store.text.data(), store.text.size()) < 0)
-            return -1;
+        const ElementRef at = elementOf(textsAt, store.index);
+        if (texts && script::setString(at.varNo, at.element, store.text.data(), store.text.size()) < 0) return -1;
     }
-    if (run.writeState && storeNumber(elementOf(stateAt, 0), run.state) < 0) return -1;
+    if (state && run.writeState && storeNumber(elementOf(stateAt, 0), run.state) < 0) return -1;
     return storeInt(run.tokenCount);
 }
 

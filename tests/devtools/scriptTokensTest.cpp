@@ -210,6 +210,22 @@ TEST_F(TokenCallTest, TheStateElementCarriesTheCommentAndALineCommentLeavesIt) {
     EXPECT_EQ(var(CLASSES).intElements[1], 0);
 }
 
+TEST_F(TokenCallTest, ArgumentsNotGivenStoreNothing) {
+    defineTexts(TEXTS, {4});
+    defineInts(CLASSES, {4}, {-1, -1, -1, -1});
+    defineInts(RESULT, {1});
+    ASSERT_EQ(reload({{116, {arg(0, B(22)), arg(1, H(RESULT)), arg(3, L(ref(CLASSES, 0))), arg(6, M("a /* b"), 3)}}}), 0);
+    ASSERT_EQ(run(0), 0);
+    EXPECT_EQ(s.reported(), 0);
+    EXPECT_EQ(var(CLASSES).intElements[0], 32);
+    EXPECT_EQ(var(RESULT).intElements[0], 1);
+    ASSERT_EQ(reload({{116, {arg(0, B(22)), arg(1, H(RESULT)), arg(2, L(ref(TEXTS, 0))), arg(6, M("c;"), 3)}}}), 0);
+    ASSERT_EQ(run(0), 0);                            // no state given: starts outside a comment
+    EXPECT_EQ(s.reported(), 0);
+    EXPECT_EQ(text(TEXTS, 0), "c");
+    EXPECT_EQ(var(CLASSES).intElements[1], -1);
+}
+
 TEST_F(TokenCallTest, RealTargetsTakeRealsOtherTypesAreRefused) {
     defineTexts(TEXTS, {4});
     defineReals(CLASSES, {4});
