@@ -181,6 +181,9 @@ struct HostState {
     uint8_t minimizeRequest = 0;            // window number + 1 (system variable 118)
     uint8_t maximizeRequest = 0;            // window number + 1 (system variable 117)
     uint8_t captionDoubleClicked = 0;       // window number + 1 (system variable 120)
+    uint8_t overlayMovieKeepsDrawing = 0;   // windows are composed and presented while an overlay movie plays
+    uint8_t gpuCapture = 0;                 // the GPU renderer's capture switch (no GPU renderer reads it here)
+    uint8_t inactivePauseEndsEarly = 0;     // a window event may end the inactive pause early (kept, not read here)
     uint32_t pendingWindowMenuCommand = 0;  // 30001 after "Restore to Default Size" (variable 132)
     uint32_t pauseStartTime = 0;            // ms, when the pause began
     uint32_t pausedTotal = 0;               // ms paused in all (added to running game timers)

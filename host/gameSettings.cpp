@@ -1,11 +1,12 @@
 // The game's own settings file, zethra.ini: "key = value" lines, '#' comments. It carries the values
 // a game fixes for itself: the identifier behind the script key, the instance and pause switches,
-// the pack name settings and the image sequence key. It is read from the game folder before the
+// the pack name settings, the image sequence key and the development trace switch. It is read from the game folder before the
 // packs are mounted and, when the folder has none, from the packs (a packed or appended game
 // carries it inside).
 #include <cerrno>
 
 #include "core/errors.h"
+#include "devtools/devtools.h"
 #include "fs/fs.h"
 #include "gfx/sequenceFormat.h"
 #include "host/hostLocal.h"
@@ -58,6 +59,10 @@ int parseGameSettings(Engine& e, const std::string& text, std::string& error, bo
             ok = parseSwitch(value, e.host.closeRunningCopy);
         } else if (key == "runWhileInactive") {
             ok = parseSwitch(value, e.host.runWhileInactive);
+        } else if (key == "developmentTrace") {
+            uint8_t on = 0;
+            ok = parseSwitch(value, on);
+            if (ok) e.dev.traceEnabled = on != 0;
         } else if (int sequenceTaken = gfx::setSequenceSetting(e.gfx.sequenceSettings, key, value)) {
             ok = sequenceTaken > 0;   // sequenceKey: shared with ztpack, also from a zethra.ini in a pack
         } else if (!packSettings && (key == "packNameKey" || key == "packLengthSwaps")) {

@@ -201,6 +201,8 @@ int startEngine() {
 
     // 17. window 0
     if (createMainWindow() < 0) return 1;
+    devtools::developmentTrace("device: window 0 %dx%d, game %dx%d, backend %s", h.displayWidth, h.displayHeight,
+                               h.gameWidth, h.gameHeight, platform::backendName(e.platform));
 
     // 18. timer resolution: not needed; display modes (windows; not yet)
 
@@ -218,11 +220,15 @@ int startEngine() {
         return 1;
     }
 
+    devtools::developmentTrace("device: sound output %s", e.platform.audio ? "open" : "none");
+
     // 21. joysticks and the start-up time stamp
     input::detectJoysticks();
     stampStartTime(e);
 
-    // 22.-24. GPU renderer, touch input: not on this platform; WebP is linked
+    // 22.-24. GPU renderer, touch input: not on this platform; WebP is linked. The environment
+    // report goes to the development trace.
+    devtools::traceEnvironmentReport();
 
     // 25. runtime files
     if (core::loadMessageTexts() < 0) {

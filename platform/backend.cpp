@@ -258,6 +258,12 @@ int messageBox(Context& ctx, const std::string& caption, const std::string& text
     return answer;
 }
 
+int desktopDialog(Context& ctx, const DialogRequest& request, std::string& outUtf8) {
+    outUtf8.clear();
+    if (ctx.backend == &sdlBackend) return helperDesktopDialog(ctx, request, outUtf8);
+    return printedDesktopDialog(ctx, request, outUtf8);
+}
+
 int errorDialog(Context& ctx, const std::string& title, const std::string& text, bool editEnabled) {
     int answer = ctx.backend && ctx.backend->errorDialog ? ctx.backend->errorDialog(ctx, title, text, editEnabled)
                                                          : printedErrorDialog(ctx, title, text, editEnabled);

@@ -344,6 +344,25 @@ int messageBox(Context& ctx, const std::string& caption, const std::string& text
 int errorDialog(Context& ctx, const std::string& title, const std::string& text, bool editEnabled);
 
 // ---------------------------------------------------------------------------------------------
+// Desktop dialogs of the development functions: a save-file chooser, a folder chooser and a
+// one-line text entry. Texts and paths in UTF-8. The sdl backend runs the desktop's dialog helper
+// (zenity, else kdialog) without a shell and waits for it; without one the dialog counts as
+// cancelled. Headless runs print the dialog and take the next command-line answer: "cancel"
+// cancels, "ok" accepts the initial text, any other answer is the path or text itself; with no
+// answers left a text entry is accepted as it was and a chooser is cancelled.
+enum class DialogKind { SAVE_FILE, CHOOSE_FOLDER, TEXT_ENTRY };
+struct DialogRequest {
+    DialogKind kind = DialogKind::TEXT_ENTRY;
+    std::string titleUtf8;
+    std::string initialUtf8;                // SAVE_FILE: the proposed file name; TEXT_ENTRY: the text
+    std::string filterName;                 // SAVE_FILE: shown name of the filter, e.g. "PNG File(*.png)"
+    std::string filterPattern;              // SAVE_FILE: e.g. "*.png"
+};
+int desktopDialog(Context& ctx, const DialogRequest& request, std::string& outUtf8);
+                                                                 // ANSWER_OK with the path or text in outUtf8, or
+                                                                 // ANSWER_CANCEL (outUtf8 emptied)
+
+// ---------------------------------------------------------------------------------------------
 // Instance guards: a lock per name in the user's runtime folder, with a local socket through
 // which a second instance asks the running one to come forward or to close.
 enum RemoteRequest { REMOTE_ACTIVATE = 1, REMOTE_CLOSE = 2 };
@@ -406,6 +425,18 @@ std::string appDataFolder();                // $XDG_DATA_HOME, default ~/.local/
 std::string documentsFolder();              // XDG documents folder, default ~/Documents
 std::string configFolder();                 // $XDG_CONFIG_HOME, default ~/.config
 std::string environmentValue(const char* name);   // empty when unset
+
+// ---------------------------------------------------------------------------------------------
+// The system the engine runs on (development functions and the development trace).
+int64_t freeDiskSpace(const std::string& path);  // bytes an unprivileged caller may still use in the file
+                                                 // system holding path (f_bavail x f_frsize); -errno
+bool runsAsAdministrator();                 // the effective user is root
+struct SystemDescription {
+    std::string osName, osRelease, machine; // uname: e.g. "Linux", "6.1.0-13-amd64", "x86_64"
+    uint32_t processors = 1;                // processors this process may run on
+    uint64_t memoryTotal = 0, memoryAvailable = 0;   // bytes of RAM; 0 when unknown
+};
+SystemDescription describeSystem();
 
 // ---------------------------------------------------------------------------------------------
 // Registry store: key/value pairs in a file under configFolder()/zethra/registry. Keys and value

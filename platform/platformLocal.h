@@ -76,6 +76,16 @@ constexpr int MAX_FRAME_SIDE = 16384;       // widest and tallest frame presentF
 int printedMessageBox(Context& ctx, const std::string& caption, const std::string& text, Buttons buttons);
 int printedErrorDialog(Context& ctx, const std::string& title, const std::string& text, bool editEnabled);
 
+// The printed form of desktopDialog (headless, and wherever a dialog helper is missing).
+int printedDesktopDialog(Context& ctx, const DialogRequest& request, std::string& outUtf8);
+// The desktop's dialog helper (zenity, else kdialog); ANSWER_CANCEL also when neither is installed.
+int helperDesktopDialog(Context& ctx, const DialogRequest& request, std::string& outUtf8);
+// Runs program (searched in $PATH) with args, no shell, stdin from /dev/null, and collects at most
+// maxOutput bytes of its standard output; waits for it to end. Its exit status, or -errno when it
+// could not start (-ENOENT: not installed).
+int runForOutput(const std::string& program, const std::vector<std::string>& args, std::string& out,
+                 size_t maxOutput);
+
 // ---------------------------------------------------------------------------------------------
 // Input events (headless/inputScript.cpp parses them, inputDevices.cpp delivers them). A script or
 // a recording has one event per line, "FRAME EVENT [ARGUMENT...] [WINDOW]"; each event's arguments

@@ -97,4 +97,36 @@ int printedErrorDialog(Context& ctx, const std::string& title, const std::string
     return a;
 }
 
+namespace {
+
+const char* dialogKindShown(DialogKind kind) {
+    switch (kind) {
+    case DialogKind::SAVE_FILE: return "save file";
+    case DialogKind::CHOOSE_FOLDER: return "choose folder";
+    case DialogKind::TEXT_ENTRY: return "text entry";
+    }
+    return "?";
+}
+
+}  // namespace
+
+int printedDesktopDialog(Context& ctx, const DialogRequest& request, std::string& outUtf8) {
+    outUtf8.clear();
+    int answer = request.kind == DialogKind::TEXT_ENTRY ? ANSWER_OK : ANSWER_CANCEL;
+    std::string given = request.initialUtf8;
+    if (ctx.nextAnswer < ctx.answers.size()) {
+        const std::string& word = ctx.answers[ctx.nextAnswer++];
+        if (answerOf(word) == ANSWER_CANCEL) {
+            answer = ANSWER_CANCEL;
+        } else {
+            answer = ANSWER_OK;
+            if (answerOf(word) != ANSWER_OK) given = word;
+        }
+    }
+    if (answer == ANSWER_OK) outUtf8 = given;
+    writeStderr("zethra: dialog: " + std::string(dialogKindShown(request.kind)) + ": " + oneLine(request.titleUtf8) +
+                ": " + oneLine(request.initialUtf8) + " -> " + (answer == ANSWER_OK ? oneLine(outUtf8) : "Cancel") + "\n");
+    return answer;
+}
+
 }  // namespace platform

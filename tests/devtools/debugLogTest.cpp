@@ -10,6 +10,7 @@
 #include "script/commandSets.h"
 #include "script/runtimeTestSupport.h"
 #include "script/variables.h"
+#include "systemCallFixture.h"
 
 namespace {
 
@@ -86,34 +87,6 @@ TEST_F(DebugLogTest, UnwritableLogFails) {
 }
 
 // ---- SYSTEM_CALL through its handler
-
-std::vector<testsupport::CommandSpec> catalogueCommands() {
-    std::vector<testsupport::CommandSpec> out;
-    for (const script::CatalogueCommand& c : script::COMMAND_CATALOGUE) {
-        testsupport::CommandSpec shape{c.name, {}};
-        shape.args.resize(c.definedArgCount, testsupport::ArgSpec{"", script::VALUE_NONE, 0});
-        for (int i = 0; i < c.argCount; i++)
-            shape.args[c.args[i].id] = {c.args[i].name, c.args[i].valueType, c.args[i].rangeCheck};
-        out.push_back(shape);
-    }
-    return out;
-}
-
-DescSpec arg(uint8_t id, const std::string& code, uint8_t exprType = 1) { return DescSpec{id, exprType, 0, code}; }
-
-struct SystemCallTest : ::testing::Test {
-    ScriptScope s;
-    int load(const std::vector<InstrSpec>& code) {
-        int rc = s.load(catalogueCommands(), code);
-        if (rc == 0) script::registerScriptCommands(s.scope->commands.handlers);
-        return rc;
-    }
-    int run(int32_t i) {
-        s.at(i);
-        return s.task.handlerTables[1][i]();
-    }
-    std::string log() { return testsupport::readFile(s.scope->host.gameFolder + devtools::DEBUG_LOG_NAME); }
-};
 
 TEST_F(SystemCallTest, LogFunctions) {
     ASSERT_EQ(load({{116, {arg(0, B(52)), arg(6, M("100%s done %d"), 3)}},
