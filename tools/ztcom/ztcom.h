@@ -101,6 +101,8 @@ struct Settings {
     uint32_t projectValue = 0;              // read by scripts as $projectValue
     std::string gameId;                     // identifier behind the script key; empty: the default
     int codePage = DEFAULT_CODE_PAGE;       // game code page of every game text: 936 or 932
+    std::string sayRoutine = "say";         // the game's routine behind dialogue lines
+    std::string chooseRoutine = "choose";   // the game's routine behind menus
 };
 
 struct Project {
