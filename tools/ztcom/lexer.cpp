@@ -47,7 +47,7 @@ std::string Diagnostics::text() const {
 namespace {
 size_t editDistance(const std::string& a, const std::string& b) {
     // doubled costs so that a change of letter case alone costs 1 (half a letter)
-    std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+    std::vector<size_t> before(b.size() + 1), prev(b.size() + 1), cur(b.size() + 1);
     for (size_t j = 0; j <= b.size(); j++) prev[j] = 2 * j;
     for (size_t i = 1; i <= a.size(); i++) {
         cur[0] = 2 * i;
@@ -55,7 +55,9 @@ size_t editDistance(const std::string& a, const std::string& b) {
             char x = a[i - 1], y = b[j - 1];
             size_t change = x == y ? 0 : std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)) ? 1 : 2;
             cur[j] = std::min({prev[j] + 2, cur[j - 1] + 2, prev[j - 1] + change});
+            if (i > 1 && j > 1 && x == b[j - 2] && a[i - 2] == y) cur[j] = std::min(cur[j], before[j - 2] + 2);   // two letters swapped
         }
+        before = prev;
         std::swap(prev, cur);
     }
     return prev[b.size()];

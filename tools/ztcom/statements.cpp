@@ -86,6 +86,7 @@ struct Block {
     int64_t branch;                         // IF / ELSE_IF whose "next branch" target is still open, or -1
     bool elseSeen;
     bool counted = false;                   // a loop written as 'for' (closed by 'endfor')
+    bool placeholder = false;               // opened after an error, so that its end is no news
 };
 
 // A choice of an open menu: its text and the label it leads to.
@@ -144,7 +145,9 @@ struct StatementCompiler {
     int menuLine = 0;
     std::vector<Token> menuPrompt;
     std::vector<Choice> choices;
-
+    bool menuFailed = false;                // a choice had an error: no further word about the menu
+    int strayMenuEnds = 0;                  // menus ended early: their 'endmenu' is no news
+    Diagnostics quietDiag;                  // what follows an error that was reported
     // A cursor over tokens the compiler made (the counted loop and the menu are built from the
     // statements they stand for), reporting at the given line.
     Cursor madeCursor(const std::vector<Token>& tokens, int line) {
@@ -246,7 +249,8 @@ struct StatementCompiler {
 
     void statementIf(Cursor& c, int line) {
         Descriptor cond;
-        if (!checkDepth(c, false) || !condition(c, cond)) return;
+        if (!checkDepth(c, false)) return;
+        condition(c, cond);                 // after an error the block still opens: its endif is no news
         size_t k = emit(CMD_IF, line);
         auto& args = script.instructions[k].args;
         args.push_back(std::move(cond));
@@ -327,13 +331,10 @@ struct StatementCompiler {
             c.fail(blocks.empty() ? "'endloop' without 'loop'" : "'endloop' while an 'if' is open (close it with 'endif' first)");
             return;
         }
-        if (blocks.back().counted) {
-            c.fail("the 'for' of line " + std::to_string(blocks.back().line) + " is closed with 'endfor'");
-            return;
-        }
-        if (!expectEnd(c)) return;
+        if (blocks.back().counted) c.fail("the 'for' of line " + std::to_string(blocks.back().line) + " is closed with 'endfor'");
+        else if (!expectEnd(c)) return;
         size_t k = emit(CMD_END_LOOP, line);
-        script.instructions[blocks.back().open].args[1].target = static_cast<uint32_t>(k);
+        if (!blocks.back().placeholder) script.instructions[blocks.back().open].args[1].target = static_cast<uint32_t>(k);
         blocks.pop_back();
         loopDepth--;
     }
@@ -612,6 +613,7 @@ struct StatementCompiler {
         menuLine = line;
         menuPrompt.assign(c.tokens->begin() + static_cast<std::ptrdiff_t>(c.pos), c.tokens->end());
         choices.clear();
+        menuFailed = false;
         if (!menuPrompt.empty()) {
             ExprPtr prompt = parseExpression(c, symbols);   // checked here, compiled at 'endmenu'
             if (!prompt || !expectEnd(c)) return;
@@ -621,6 +623,12 @@ struct StatementCompiler {
 
     // "text" -> label, one line of an open menu.
     void statementChoice(Cursor& c, int line) {
+        int before = comp.diag.count;
+        choiceLine(c, line);
+        if (comp.diag.count != before) menuFailed = true;
+    }
+
+    void choiceLine(Cursor& c, int line) {
         const std::vector<Token>& t = *c.tokens;
         size_t arrow = 0;
         while (arrow + 1 < t.size() && !(t[arrow].kind == TOKEN_OP && t[arrow].text == "-" && t[arrow + 1].kind == TOKEN_OP && t[arrow + 1].text == ">"))
@@ -643,7 +651,7 @@ struct StatementCompiler {
     void statementEndMenu(Cursor& c, int line) {
         if (!menuOpen) return c.fail("'endmenu' without 'menu'");
         menuOpen = false;
-        if (!expectEnd(c)) return;
+        if (!expectEnd(c) || menuFailed) return;
         if (choices.empty()) return c.fail("the menu of line " + std::to_string(menuLine) + " has no choices");
         std::vector<ExprPtr> values;
         if (menuPrompt.empty()) {
@@ -676,6 +684,16 @@ struct StatementCompiler {
     // for i = first to last [step s]: i = first; LOOP with the pass count; each pass after the
     // first adds the step at the top, so 'continue' moves on too. The bound is computed once.
     void statementFor(Cursor& c, int line) {
+        size_t open = blocks.size();
+        forLoop(c, line);
+        if (blocks.size() == open && loopDepth < MAX_BLOCK_DEPTH) {
+            // after an error the block still opens: its endfor is no news
+            blocks.push_back({true, line, 0, -1, false, true, true});
+            loopDepth++;
+        }
+    }
+
+    void forLoop(Cursor& c, int line) {
         size_t targetStart = c.pos;
         ExprPtr target = parseExpression(c, symbols, ParseMode::ASSIGN_TARGET);
         if (!target) return;
@@ -1017,8 +1035,9 @@ struct StatementCompiler {
 
     void statement(const SourceLine& sl) {
         if (sl.isText && menuOpen) {
-            comp.diag.error(file, sl.line, "a menu's line is a choice: \"text\" -> label (close the menu with 'endmenu')");
-            return;
+            comp.diag.error(file, sl.line, "the menu of line " + std::to_string(menuLine) + " ends without 'endmenu': each of its lines is a choice, \"text\" -> label");
+            menuOpen = false;
+            strayMenuEnds++;
         }
         if (sl.isText) return statementText(sl);
         Cursor c;
@@ -1028,20 +1047,37 @@ struct StatementCompiler {
         c.diag = &comp.diag;
         c.codePage = codePage();
         const Token& first = c.peek();
-        if (menuOpen && !(first.kind == TOKEN_NAME && first.text == "endmenu")) return statementChoice(c, sl.line);
+        if (menuOpen && first.kind == TOKEN_STRING) return statementChoice(c, sl.line);
+        if (menuOpen && !(first.kind == TOKEN_NAME && first.text == "endmenu")) {
+            // the menu ends here: reported once, and the line is compiled as it stands
+            c.fail("the menu of line " + std::to_string(menuLine) + " ends without 'endmenu': each of its lines is a choice, \"text\" -> label");
+            menuOpen = false;
+            strayMenuEnds++;
+            c.failed = false;
+            c.diag = &quietDiag;
+        }
+        if (strayMenuEnds > 0 && first.kind == TOKEN_NAME && first.text == "endmenu") {
+            strayMenuEnds--;
+            return;
+        }
         if (first.kind == TOKEN_SYSTEM) return statementAssign(c, sl.line);
         if (first.kind != TOKEN_NAME) return c.fail("a statement starts with a command, a keyword, a variable or a label");
         const std::string& w = first.text;
-        if (menuOpen && w != "endmenu") return statementChoice(c, sl.line);
         if (w == "var" || w == "global" || w == "keep" || w == "const") {
             if (!blocks.empty()) c.fail("a declaration cannot stand inside an if or loop block");
             return;   // declared before the statements
         }
         if (w == "else" && c.isName("if", 1)) return c.fail("'else if' is written 'elseif'");
         if (w == "end" && c.peek(1).kind == TOKEN_NAME && c.peek(2).kind == TOKEN_END) {
-            const std::string& what = c.peek(1).text;
-            if (what == "if" || what == "loop" || what == "for" || what == "menu")
-                return c.fail("'end " + what + "' is written 'end" + what + "'");
+            const std::string what = c.peek(1).text;
+            if (what == "if" || what == "loop" || what == "for" || what == "menu") {
+                c.fail("'end " + what + "' is written 'end" + what + "'");
+                return closeQuietly("end" + what, sl.line);
+            }
+        }
+        if (!isStatementKeyword(w) && isStatementKeyword(lower(w)) && lower(w).rfind("end", 0) == 0) {
+            c.fail("unknown command '" + w + "'" + misspelling(w));
+            return closeQuietly(lower(w), sl.line);
         }
         if (isStatementKeyword(w)) {
             c.next();
@@ -1071,6 +1107,18 @@ struct StatementCompiler {
             return statementCommand(c, sl.line, *cmd);
         }
         c.fail("unknown command '" + w + "'" + misspelling(w));
+    }
+
+    // After a misspelled block end was reported: closes the block as meant, reporting nothing more.
+    void closeQuietly(const std::string& word, int line) {
+        Diagnostics quiet;
+        std::vector<Token> none;
+        Cursor c = madeCursor(none, line);
+        c.diag = &quiet;
+        if (word == "endif") statementEndIf(c, line);
+        else if (word == "endloop") statementEndLoop(c, line);
+        else if (word == "endfor") statementEndFor(c, line);
+        else if (word == "endmenu") menuOpen = false;
     }
 
     // "; did you mean ...?" for a keyword in capitals, a command in small letters, or a near name.
