@@ -222,6 +222,13 @@ TEST(StoryForms, ForCountsWithTheStep) {
     EXPECT_EQ(in[1].args[0].code, cat({B(9), H(1000), op('-'), B(2), op('/'), B(1), op('+'), B(9), H(1000), op('Z'), op('*')}));
     // i += 2 * ($loopPass > 1)
     EXPECT_EQ(in[2].args[1].code, cat({B(2), H(48), B(1), op('>'), op('*')}));
+    // counting down: ((i - 1) / 3 + 1) * (1 <= i), and i -= 3 * ($loopPass > 1)
+    Compiled down = compile("var int i = 0\nSYSTEM_START:\n  for i = 9 to 1 step -3\n  endfor\n  EXIT\n");
+    ASSERT_EQ(down.rc, 0) << down.errors;
+    const auto& d = down.project.scripts[0].instructions;
+    EXPECT_EQ(d[1].args[0].code, cat({H(1000), B(1), op('-'), B(3), op('/'), B(1), op('+'), B(1), H(1000), op('S'), op('*')}));
+    EXPECT_EQ(d[2].args[0].subKind, 2);
+    EXPECT_EQ(d[2].args[1].code, cat({B(3), H(48), B(1), op('>'), op('*')}));
 }
 
 TEST(StoryForms, ListInitialisersSetTheElementsAtTheStart) {
