@@ -3,6 +3,7 @@
 // any order; and what an author's mistakes print (one line each, with the place and the fix).
 #include <gtest/gtest.h>
 
+#include "support/testSupport.h"
 #include "ztcom/ztcomTestSupport.h"
 
 namespace {
@@ -266,6 +267,54 @@ TEST(StoryForms, ConstantsAreSeenWhateverTheFileOrder) {
                                {"b.zs", "const A = C + 1\nconst C = 20\nglobal int n = 0\n"}});
     ASSERT_EQ(c.rc, 0) << c.errors;
     EXPECT_EQ(c.project.scripts[0].instructions[0].args[1].code, B(42));
+}
+
+}  // namespace
+
+namespace {
+
+// The compiler writes ztbin/ztnames.txt; the disassembler shows the names from it.
+TEST(VariableNames, TheListingShowsTheNamesOfTheSideFile) {
+    testsupport::TempDir src, out;
+    src.write("main.zs", "global int score = 0\nvar str names[2] = {\"Aoi\", \"Bea\"}\nSYSTEM_START:\n  score += 1\n  EXIT\n");
+    std::string errors;
+    ASSERT_EQ(ztcom::compileProject(src.path, out.path, {}, errors), 0) << errors;
+    EXPECT_EQ(testsupport::readFile(out.file("ztbin/ztnames.txt")),
+              "# variable numbers and their names, for ztcom --disassemble; the engine does not read this file\n"
+              "1000 score\n1001 names\n");
+    std::string listing;
+    ASSERT_EQ(ztcom::disassemble(out.path, {}, listing, errors), 0) << errors;
+    EXPECT_NE(listing.find("LET target=names[0] value=\"Aoi\""), std::string::npos) << listing;
+    EXPECT_NE(listing.find("LET target+=score value=1"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("v1000  global int class 1 score"), std::string::npos) << listing;
+}
+
+TEST(VariableNames, LinesThatAreNotWholeAreSkipped) {
+    const struct {
+        const char* line;
+        const char* name;                   // of number 1000 or 65535; empty: skipped
+    } cases[] = {
+        {"1000 score", "score"},
+        {"65535 last", "last"},
+        {"1000 crlf\r", "crlf"},
+        {"999 system", ""},
+        {"65536 beyond", ""},
+        {"1000", ""},
+        {"1000 ", ""},
+        {"x1000 bad", ""},
+        {"1000 two words", ""},
+        {"# 1000 comment", ""},
+        {"1000 unterminated", "unterminated"},   // the last line may end without '\n'
+    };
+    for (const auto& tc : cases) {
+        std::string text = tc.line;
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        std::map<uint32_t, std::string> names;
+        ztcom::parseNamesFile(bytes, names);
+        std::string got = names.empty() ? "" : names.begin()->second;
+        EXPECT_EQ(got, tc.name) << tc.line;
+        EXPECT_LE(names.size(), 1u) << tc.line;
+    }
 }
 
 }  // namespace
