@@ -318,3 +318,16 @@ TEST(VariableNames, LinesThatAreNotWholeAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// for, endfor, menu and endmenu start statements only where they stand as such: older scripts
+// keep their variables of those names.
+TEST(StoryForms, TheBlockWordsStayUsableAsNames) {
+    Compiled c = compile("var int menu[2] = 0\nvar int for = 0\nvar int endmenu = 0\nSYSTEM_START:\n"
+                         "  menu[1] = for + endmenu\n  for = 1\n  for += menu[0]\n  EXIT\n");
+    ASSERT_EQ(c.rc, 0) << c.errors;
+    EXPECT_EQ(shape(c.project.scripts[0]), "53 53 53 13");
+}
+
+}  // namespace
