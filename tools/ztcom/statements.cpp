@@ -41,8 +41,11 @@ constexpr LabelArgument LABEL_ARGUMENTS[] = {{CMD_GOTO, 0}, {CMD_TASK_START, 34}
 constexpr const char* STATEMENT_KEYWORDS[] = {
     "if", "elseif", "else", "endif", "loop", "endloop", "break", "continue", "goto", "call", "return",
     "var", "global", "keep", "const", "class", "and", "or", "not", "int", "real", "str",
-    "for", "endfor", "menu", "endmenu",
 };
+
+// Words that start or end a counted loop or a menu where they stand; they stay usable as names
+// (older scripts have variables called menu), so they are not keywords.
+constexpr const char* BLOCK_WORDS[] = {"for", "endfor", "menu", "endmenu"};
 
 // Assignment operators as LET's subKind.
 constexpr const char* ASSIGN_OPS[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
@@ -1075,16 +1078,19 @@ struct StatementCompiler {
                 return closeQuietly("end" + what, sl.line);
             }
         }
-        if (!isStatementKeyword(w) && isStatementKeyword(lower(w)) && lower(w).rfind("end", 0) == 0) {
+        if (!isStatementKeyword(w) && isBlockEnd(lower(w)) && w != lower(w)) {
             c.fail("unknown command '" + w + "'" + misspelling(w));
             return closeQuietly(lower(w), sl.line);
         }
-        if (isStatementKeyword(w)) {
+        if (blockWord(c)) {
             c.next();
             if (w == "for") return statementFor(c, sl.line);
             if (w == "endfor") return statementEndFor(c, sl.line);
             if (w == "menu") return statementMenu(c, sl.line);
-            if (w == "endmenu") return statementEndMenu(c, sl.line);
+            return statementEndMenu(c, sl.line);
+        }
+        if (isStatementKeyword(w)) {
+            c.next();
             if (w == "if") return statementIf(c, sl.line);
             if (w == "elseif") return statementElseIf(c, sl.line);
             if (w == "else") return statementElse(c, sl.line);
@@ -1109,6 +1115,18 @@ struct StatementCompiler {
         c.fail("unknown command '" + w + "'" + misspelling(w));
     }
 
+    static bool isBlockEnd(const std::string& w) { return w == "endif" || w == "endloop" || w == "endfor" || w == "endmenu"; }
+
+    // for / endfor / menu / endmenu where they start a statement: not followed by what makes the
+    // word a variable (an index, an assignment) or a label or dialogue line (':').
+    bool blockWord(const Cursor& c) const {
+        const std::string& w = c.peek().text;
+        if (w == "endfor" || w == "endmenu") return c.peek(1).kind == TOKEN_END;
+        if (w == "for") return c.peek(1).kind == TOKEN_NAME || c.peek(1).kind == TOKEN_SYSTEM;
+        if (w == "menu") return !c.isOp("[", 1) && !c.isOp(":", 1) && assignOperator(c.peek(1)) < 0;
+        return false;
+    }
+
     // After a misspelled block end was reported: closes the block as meant, reporting nothing more.
     void closeQuietly(const std::string& word, int line) {
         Diagnostics quiet;
@@ -1123,12 +1141,14 @@ struct StatementCompiler {
 
     // "; did you mean ...?" for a keyword in capitals, a command in small letters, or a near name.
     static std::string misspelling(const std::string& w) {
-        if (isStatementKeyword(lower(w))) return "; did you mean '" + lower(w) + "'? Keywords are written in small letters";
+        if (isStatementKeyword(lower(w)) || isBlockEnd(lower(w)) || lower(w) == "for" || lower(w) == "menu")
+            return "; did you mean '" + lower(w) + "'? Keywords are written in small letters";
         if (script::findCommandByName(upper(w))) return "; did you mean '" + upper(w) + "'? Commands are written in capitals";
         std::vector<std::string> names;
         for (const script::CatalogueCommand& cmd : script::COMMAND_CATALOGUE)
             if (cmd.name[0]) names.push_back(cmd.name);
         for (const char* k : STATEMENT_KEYWORDS) names.push_back(k);
+        for (const char* k : BLOCK_WORDS) names.push_back(k);
         std::string near = nearestName(w, names);
         return near.empty() ? "" : "; did you mean '" + near + "'?";
     }
