@@ -134,7 +134,7 @@ TEST(Declarations, ErrorsNameTheLine) {
         {"var int x = 1 class 5\n", "main.zs:1: the storage class is 1, 2, 3 or 4"},
         {"var int x = 1 junk\n", "main.zs:1: unexpected 'junk' in the declaration"},
         {"const C\n", "main.zs:1: expected '=' after the constant's name"},
-        {"const C = B\nconst B = 1\n", "main.zs:1: unknown name 'B'"},
+        {"const C = B\nconst B = C\n", "main.zs:1: unknown name 'B'"},
     };
     for (const ErrorCase& tc : cases) {
         Compiled c = compile(std::string(tc.source) + "SYSTEM_START:\n  EXIT\n");

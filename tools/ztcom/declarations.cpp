@@ -10,7 +10,7 @@ namespace ztcom {
 
 namespace {
 
-enum Pass { PASS_CONSTANTS, PASS_GLOBALS, PASS_SCRIPT_VARIABLES };
+enum Pass { PASS_GLOBALS, PASS_SCRIPT_VARIABLES };
 
 struct Declarer {
     Compilation& comp;
@@ -18,7 +18,7 @@ struct Declarer {
     const std::string& file;
     Cursor c;
 
-    Symbols symbols() const { return {&unit.variables, &comp.globals, &comp.constants}; }
+    Symbols symbols() const { return {&unit.variables, &comp.globals, &comp.constants, nullptr, {}}; }
 
     // The name being declared: unused so far, not a keyword.
     bool newName(std::string& name) {
@@ -46,6 +46,7 @@ struct Declarer {
         return e && foldConstant(*e, c, out);
     }
 
+    // false when the value uses a name not declared yet (the caller tries again after the others)
     void declareConstant() {
         std::string name;
         if (!newName(name)) return;
@@ -55,6 +56,32 @@ struct Declarer {
         if (!constantExpression(v) || c.failed) return;
         if (!c.atEnd()) return c.fail("unexpected '" + c.peek().text + "' after the constant's value");
         comp.constants[name] = ConstantInfo{v, file, c.line};
+    }
+
+    ListInitialiser list;
+
+    // {value, value, ...}: constants for the elements in row-major order; the rest keep the
+    // variable's default (0, 0.0 or "").
+    bool initialiserList(const Variable& var) {
+        int64_t elements = 1;
+        for (uint32_t d : var.dims) elements *= d;
+        for (;;) {
+            ExprPtr e = parseExpression(c, symbols());
+            if (!e) return false;
+            if (var.varType != VAR_STR && e->type == VAR_STR)
+                return c.fail("a text in the list of the " + std::string(typeName(var.varType)) + " variable '" + var.name + "'"), false;
+            e = convertTo(std::move(e), var.varType);
+            Value v;
+            if (!foldConstant(*e, c, v)) return false;
+            if (var.varType == VAR_REAL && v.type == VAR_INT) v.r = static_cast<double>(v.i);
+            v.type = var.varType;
+            if (static_cast<int64_t>(list.values.size()) == elements)
+                return c.fail("the list has more than the " + std::to_string(elements) + " element" + (elements > 1 ? "s" : "") + " of '" + var.name + "'"), false;
+            list.values.push_back(std::move(v));
+            if (c.isOp(",")) { c.next(); continue; }
+            if (c.isOp("}")) { c.next(); return true; }
+            return c.fail("expected ',' or '}' in the list"), false;
+        }
     }
 
     void declareVariable(uint8_t scope) {
@@ -84,7 +111,11 @@ struct Declarer {
                 return c.fail("expected ',' or ']' in the array sizes");
             }
         }
-        if (c.isOp("=")) {
+        if (c.isOp("=") && c.isOp("{", 1)) {
+            c.next();
+            c.next();
+            if (!initialiserList(var)) return;
+        } else if (c.isOp("=")) {
             c.next();
             ExprPtr e = parseExpression(c, symbols());
             if (!e) return;
@@ -111,7 +142,18 @@ struct Declarer {
         if (comp.nextVariable > MAX_VARIABLE_NUMBER)
             return c.fail("more than " + std::to_string(MAX_VARIABLE_NUMBER - FIRST_USER_VARIABLE + 1) + " variables");
         var.number = static_cast<uint16_t>(comp.nextVariable++);
-        VariableInfo info{var.number, var.varType, static_cast<int>(var.dims.size()), file, c.line};
+        VariableInfo info{var.number, var.varType, static_cast<int>(var.dims.size()), file, c.line, var.dims};
+        if (!list.values.empty()) {
+            list.number = var.number;
+            list.varType = var.varType;
+            list.scope = scope;
+            list.dims = var.dims;
+            list.name = var.name;
+            list.file = file;
+            list.line = c.line;
+            list.script = unit.scriptNumber;
+            comp.listInitialisers.push_back(std::move(list));
+        }
         if (scope == SCOPE_SCRIPT) unit.variables[var.name] = info;
         else comp.globals[var.name] = info;
         comp.project->variables.push_back(std::move(var));
@@ -121,22 +163,48 @@ struct Declarer {
 }  // namespace
 
 void declareNames(Compilation& comp) {
-    for (Pass pass : {PASS_CONSTANTS, PASS_GLOBALS, PASS_SCRIPT_VARIABLES}) {
+    // Constants may use each other in any order, across files: each round declares those whose
+    // values can be computed now; the last round, when no round makes progress, reports the rest.
+    std::vector<std::pair<FileUnit*, const SourceLine*>> pending;
+    for (FileUnit& unit : comp.files)
+        for (const SourceLine& sl : unit.lines)
+            if (!sl.isText && sl.tokens[0].kind == TOKEN_NAME && sl.tokens[0].text == "const") pending.push_back({&unit, &sl});
+    auto declarer = [&](FileUnit& unit, const SourceLine& sl, Diagnostics& diag) {
+        Declarer d{comp, unit, unit.source->path, Cursor{}, {}};
+        d.c.tokens = &sl.tokens;
+        d.c.pos = 1;
+        d.c.file = &unit.source->path;
+        d.c.line = sl.line;
+        d.c.diag = &diag;
+        d.c.codePage = comp.project->settings.codePage;
+        return d;
+    };
+    for (bool progress = true; progress && !pending.empty();) {
+        progress = false;
+        std::vector<std::pair<FileUnit*, const SourceLine*>> left;
+        for (auto [unit, sl] : pending) {
+            Diagnostics scratch;
+            Declarer d = declarer(*unit, *sl, scratch);
+            d.declareConstant();
+            if (scratch.count == 0) progress = true;
+            else left.push_back({unit, sl});
+        }
+        pending = std::move(left);
+    }
+    for (auto [unit, sl] : pending) {
+        Declarer d = declarer(*unit, *sl, comp.diag);
+        d.declareConstant();
+        if (comp.diag.full()) return;
+    }
+    for (Pass pass : {PASS_GLOBALS, PASS_SCRIPT_VARIABLES}) {
         for (FileUnit& unit : comp.files) {
             for (const SourceLine& sl : unit.lines) {
                 if (sl.isText || sl.tokens[0].kind != TOKEN_NAME) continue;
                 const std::string& w = sl.tokens[0].text;
-                Pass wanted = w == "const" ? PASS_CONSTANTS : w == "var" ? PASS_SCRIPT_VARIABLES : PASS_GLOBALS;
-                if ((w != "const" && w != "var" && w != "global" && w != "keep") || wanted != pass) continue;
-                Declarer d{comp, unit, unit.source->path, Cursor{}};
-                d.c.tokens = &sl.tokens;
-                d.c.pos = 1;
-                d.c.file = &unit.source->path;
-                d.c.line = sl.line;
-                d.c.diag = &comp.diag;
-                d.c.codePage = comp.project->settings.codePage;
-                if (pass == PASS_CONSTANTS) d.declareConstant();
-                else d.declareVariable(w == "var" ? SCOPE_SCRIPT : w == "global" ? SCOPE_GLOBAL : SCOPE_KEEP);
+                Pass wanted = w == "var" ? PASS_SCRIPT_VARIABLES : PASS_GLOBALS;
+                if ((w != "var" && w != "global" && w != "keep") || wanted != pass) continue;
+                Declarer d = declarer(unit, sl, comp.diag);
+                d.declareVariable(w == "var" ? SCOPE_SCRIPT : w == "global" ? SCOPE_GLOBAL : SCOPE_KEEP);
                 if (comp.diag.full()) return;
             }
         }

@@ -94,8 +94,23 @@ std::string quoted(std::string_view text, int codePage) {
     return out + "\"";
 }
 
+// The names of user variables while a listing is made (from ztnames.txt), else null.
+const std::map<uint32_t, std::string>* listedVariableNames = nullptr;
+
+struct VariableNamesInForce {
+    explicit VariableNamesInForce(const std::map<uint32_t, std::string>& names) { listedVariableNames = names.empty() ? nullptr : &names; }
+    ~VariableNamesInForce() { listedVariableNames = nullptr; }
+    VariableNamesInForce(const VariableNamesInForce&) = delete;
+    VariableNamesInForce& operator=(const VariableNamesInForce&) = delete;
+};
+
 std::string variableName(uint32_t number) {
-    return number < static_cast<uint32_t>(FIRST_USER_VARIABLE) ? systemVariableName(static_cast<int>(number)) : "v" + std::to_string(number);
+    if (number < static_cast<uint32_t>(FIRST_USER_VARIABLE)) return systemVariableName(static_cast<int>(number));
+    if (listedVariableNames) {
+        auto it = listedVariableNames->find(number);
+        if (it != listedVariableNames->end()) return it->second;
+    }
+    return "v" + std::to_string(number);
 }
 
 // The engine's reading of an "M" operand: quote byte, text up to the quote, escapes.
@@ -475,6 +490,7 @@ void listVariables(const std::vector<uint8_t>& bytes, int codePage, std::string&
             return;
         }
         std::string text = format("  v%-5u %s %s class %u", number, SCOPE_NAMES[scope <= 3 ? scope : 0], typeName(static_cast<uint8_t>(type)), storageClass);
+        if (std::string shown = variableName(number); shown != "v" + std::to_string(number)) text += " " + shown;
         if (scope == SCOPE_SCRIPT) text += format(" script %u", scriptNumber);
         if (dims) {
             text += " [";
@@ -709,6 +725,7 @@ int disassembleFile(const std::string& fileName, const std::vector<uint8_t>& byt
     names.fromCatalogue();
     names.codePage = codePageOr(options.codePage, DEFAULT_CODE_PAGE);
     std::string id = options.gameId.empty() ? defaultGameId() : options.gameId;
+    VariableNamesInForce shown(options.variableNames);
     return listFile(fileName, bytes, scriptKey(id), names, options.postfix, out);
 }
 
@@ -755,6 +772,10 @@ int disassemble(const std::string& path, const DisassemblyOptions& options, std:
     int recorded = readBytes(bin + "/" + CONFIG_FILE, configBytes)
                        ? fs::recordedGameCodePage(configBytes.data(), configBytes.size()) : 0;
     names.codePage = codePageOr(options.codePage, codePageOr(recorded, DEFAULT_CODE_PAGE));
+    std::map<uint32_t, std::string> variableNames = options.variableNames;
+    std::vector<uint8_t> namesBytes;
+    if (variableNames.empty() && readBytes(bin + "/" + NAMES_FILE, namesBytes)) parseNamesFile(namesBytes, variableNames);
+    VariableNamesInForce shown(variableNames);
     int rc = 0;
     for (const std::string& name : files) {
         std::vector<uint8_t> bytes;

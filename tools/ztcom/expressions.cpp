@@ -41,6 +41,8 @@ void Cursor::fail(const std::string& message) {
     failed = true;
 }
 
+void Cursor::warn(const std::string& message) { diag->warning(*file, line, message); }
+
 const char* typeName(uint8_t varType) {
     switch (varType) {
     case VAR_INT: return "int";
@@ -166,6 +168,8 @@ struct Parser {
             }
             break;
         }
+        if ((op == '/' || op == '%') && b->kind == Expr::CONSTANT && b->type != VAR_STR && b->value.i == 0 && b->value.r == 0)
+            c.warn(std::string("'") + shown + "' by the constant 0: " + (real ? "a real division by zero" : "integers divided by zero give 0"));
         auto n = make(Expr::BINARY);
         if (!n) return nullptr;
         n->op = op;
@@ -339,6 +343,31 @@ struct Parser {
         return n;
     }
 
+    const RoutineParameter* parameterOf(const std::string& name) const {
+        if (!sym.parameters) return nullptr;
+        for (const RoutineParameter& p : *sym.parameters)
+            if (p.name == name) return &p;
+        return nullptr;
+    }
+
+    // "unknown name 'scroe'; did you mean 'score'?", or where the name is another file's var.
+    std::string unknownName(const std::string& shown) const {
+        for (const auto* vars : sym.otherFiles) {
+            if (!vars || vars == sym.fileVariables) continue;
+            auto it = vars->find(shown);
+            if (it != vars->end())
+                return "'" + shown + "' is a var of " + it->second.file + ":" + std::to_string(it->second.line) +
+                       ", seen only in that file; declare it global there to use it here";
+        }
+        std::vector<std::string> names;
+        for (const auto* m : {sym.fileVariables, sym.globals})
+            if (m) for (const auto& [n, info] : *m) names.push_back(n);
+        if (sym.constants) for (const auto& [n, info] : *sym.constants) names.push_back(n);
+        if (sym.parameters) for (const RoutineParameter& p : *sym.parameters) names.push_back(p.name);
+        std::string near = nearestName(shown, names);
+        return "unknown name '" + shown + "'" + (near.empty() ? "" : "; did you mean '" + near + "'?");
+    }
+
     // A variable, user or system, with its optional prefix, index list or "[]".
     ExprPtr parseVariable(uint8_t prefix, ParseMode mode) {
         const Token& t = c.next();
@@ -347,6 +376,7 @@ struct Parser {
         e->prefix = prefix;
         int dimCount = 0;
         int maxIndexes = 0;
+        const std::vector<uint32_t>* dims = nullptr;
         bool indirect = false;
         std::string shown = t.kind == TOKEN_SYSTEM ? "$" + t.text : t.text;
         if (t.kind == TOKEN_SYSTEM) {
@@ -368,6 +398,38 @@ struct Parser {
             e->type = sv.varType;
             maxIndexes = sv.maxIndexes;
             indirect = sv.maxIndexes == 9;
+        } else if (t.kind == TOKEN_NAME && parameterOf(t.text)) {
+            // a named parameter: the parameter slot of its kind, $paramInt[k] and so on
+            const RoutineParameter& p = *parameterOf(t.text);
+            SystemVariable sv{};
+            findSystemVariable(p.varType == VAR_INT ? "paramInt" : p.varType == VAR_REAL ? "paramReal" : "paramStr", sv);
+            if (mode == ParseMode::DECLARATION_TARGET) {
+                c.fail("'" + shown + "' is a parameter of this subroutine; only variables are declared");
+                return nullptr;
+            }
+            if (mode == ParseMode::ASSIGN_TARGET && !sv.writable) {
+                c.fail("'" + shown + "' is a text parameter and cannot be assigned; copy it into a variable");
+                return nullptr;
+            }
+            if (c.isOp("[")) {
+                c.fail("'" + shown + "' is a parameter, not an array");
+                return nullptr;
+            }
+            e->system = true;
+            e->number = sv.number;
+            e->type = p.varType;
+            e->indexed = true;
+            auto index = make(Expr::CONSTANT);
+            if (!index) return nullptr;
+            index->value.i = p.slot;
+            e->indexes.push_back(std::move(index));
+            if (prefix != PREFIX_VALUE) {
+                e->type = VAR_INT;
+                e->realArith = false;
+            } else {
+                e->realArith = e->type == VAR_REAL;
+            }
+            return e;
         } else if (t.kind == TOKEN_NAME) {
             const VariableInfo* v = nullptr;
             if (sym.fileVariables) {
@@ -393,9 +455,10 @@ struct Parser {
                         return e;
                     }
                 }
-                c.fail("unknown name '" + shown + "'");
+                c.fail(unknownName(shown));
                 return nullptr;
             }
+            dims = &v->dims;
             e->number = v->number;
             e->type = v->varType;
             dimCount = v->dimCount;
@@ -456,6 +519,18 @@ struct Parser {
             if (dimCount == 0) c.fail("'" + shown + "' is not an array");
             else c.fail("'" + shown + "' is an array of " + std::to_string(dimCount) + " dimension" + (dimCount > 1 ? "s" : "") + ": give " + std::to_string(dimCount) + " index" + (dimCount > 1 ? "es" : "") + ", or [] for the whole variable");
             return nullptr;
+        }
+        if (!e->system && mode != ParseMode::DECLARATION_TARGET && dims && dims->size() == e->indexes.size()) {
+            // a constant index must lie inside the declared size
+            for (size_t k = 0; k < e->indexes.size(); k++) {
+                const Expr& index = *e->indexes[k];
+                if (index.kind != Expr::CONSTANT || index.type != VAR_INT) continue;
+                int64_t i = index.value.i;
+                if (i >= 0 && i < static_cast<int64_t>((*dims)[k])) continue;
+                c.fail("index " + std::to_string(i) + " is outside '" + shown + "'" + (dims->size() > 1 ? " (dimension " + std::to_string(k + 1) + ")" : "") +
+                       ": its size is " + std::to_string((*dims)[k]) + ", so the indexes are 0 to " + std::to_string((*dims)[k] - 1));
+                return nullptr;
+            }
         }
         if (prefix != PREFIX_VALUE) {
             e->type = VAR_INT;

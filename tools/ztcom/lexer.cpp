@@ -1,6 +1,8 @@
 // The lexer: UTF-8 source text -> statement lines of tokens. One statement per line; a line that
 // ends in '\' continues on the next one; "//" starts a comment; a line whose first character is
 // '>' is a literal text line. Texts are converted to the game code page here.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,9 +14,70 @@ namespace ztcom {
 
 void Diagnostics::error(const std::string& file, int line, const std::string& message) {
     if (full()) return;
-    text += file + ":" + std::to_string(line) + ": " + message + "\n";
+    entries.push_back({file, line, message, false});
     count++;
-    if (full()) text += file + ":" + std::to_string(line) + ": too many errors, giving up\n";
+    if (full()) fullAt = file + ":" + std::to_string(line) + ": ";
+}
+
+void Diagnostics::warning(const std::string& file, int line, const std::string& message) {
+    if (entries.size() < static_cast<size_t>(2 * MAX_ERRORS)) entries.push_back({file, line, message, true});
+}
+
+std::string Diagnostics::text() const {
+    auto rank = [&](const std::string& file) {
+        for (size_t k = 0; k < fileOrder.size(); k++)
+            if (fileOrder[k] == file) return k;
+        return fileOrder.size();
+    };
+    std::vector<const Entry*> sorted;
+    for (const Entry& e : entries) sorted.push_back(&e);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Entry* a, const Entry* b) {
+        size_t ra = rank(a->file), rb = rank(b->file);
+        if (ra != rb) return ra < rb;
+        if (ra == fileOrder.size() && a->file != b->file) return a->file < b->file;
+        return a->line < b->line;
+    });
+    std::string out;
+    for (const Entry* e : sorted)
+        out += e->file + ":" + std::to_string(e->line) + ": " + (e->warning ? "warning: " : "") + e->message + "\n";
+    if (full()) out += fullAt + "too many errors, giving up\n";
+    return out;
+}
+
+namespace {
+size_t editDistance(const std::string& a, const std::string& b) {
+    // doubled costs so that a change of letter case alone costs 1 (half a letter)
+    std::vector<size_t> before(b.size() + 1), prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); j++) prev[j] = 2 * j;
+    for (size_t i = 1; i <= a.size(); i++) {
+        cur[0] = 2 * i;
+        for (size_t j = 1; j <= b.size(); j++) {
+            char x = a[i - 1], y = b[j - 1];
+            size_t change = x == y ? 0 : std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)) ? 1 : 2;
+            cur[j] = std::min({prev[j] + 2, cur[j - 1] + 2, prev[j - 1] + change});
+            if (i > 1 && j > 1 && x == b[j - 2] && a[i - 2] == y) cur[j] = std::min(cur[j], before[j - 2] + 2);   // two letters swapped
+        }
+        before = prev;
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
+}
+}  // namespace
+
+std::string nearestName(const std::string& word, const std::vector<std::string>& names) {
+    // at most one edit in a short name, two from 6 characters, three from 10
+    size_t limit = 2 * (word.size() >= 10 ? 3 : word.size() >= 6 ? 2 : 1);
+    std::string best;
+    size_t bestDistance = limit + 1;
+    for (const std::string& n : names) {
+        if (n == word) continue;
+        size_t d = editDistance(word, n);
+        if (d < bestDistance || (d == bestDistance && n < best)) {
+            best = n;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 bool toCodePage(std::string_view utf8, int codePage, std::string& out, std::string& problem) {
@@ -59,7 +122,7 @@ size_t utf8Length(const uint8_t* p, size_t left) {
 }
 
 const char* const TWO_CHAR_OPS[] = {"==", "!=", "<=", ">=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
-constexpr const char ONE_CHAR_OPS[] = "+-*/%<>&|^~()[],:=`#";
+constexpr const char ONE_CHAR_OPS[] = "+-*/%<>&|^~()[],:=`#{}";
 
 struct Lexer {
     const std::string& src;
@@ -100,7 +163,8 @@ struct Lexer {
         if (!toCodePage(std::string_view(src).substr(start, end - start), codePage, sl.text, problem))
             return fail("the text line cannot be written in the game code page: " + problem);
         if (sl.text.size() > static_cast<size_t>(MAX_TEXT_BYTES))
-            fail("the text line is longer than " + std::to_string(MAX_TEXT_BYTES) + " bytes");
+            fail("the text line is longer than " + std::to_string(MAX_TEXT_BYTES) + " bytes (" + std::to_string(sl.text.size()) +
+                 "); split it into two text lines");
     }
 
     void lexNumber(Token& t) {
@@ -198,7 +262,8 @@ struct Lexer {
         }
         flush();
         if (out.size() > static_cast<size_t>(MAX_TEXT_BYTES))
-            return fail("the text is longer than " + std::to_string(MAX_TEXT_BYTES) + " bytes");
+            return fail("the text is longer than " + std::to_string(MAX_TEXT_BYTES) + " bytes (" + std::to_string(out.size()) +
+                        "); split it into two texts");
         t.kind = TOKEN_STRING;
         t.text = std::move(out);
     }

@@ -63,6 +63,7 @@ int runCompilerLink(std::string& err) {
     CompiledFiles entries;
     std::string errors;
     const bool compiled = compileForLink(folder, entries, errors) == 0;
+    if (compiled) err += errors;            // warnings
     if (!compiled) {
         entries.clear();
         entries.push_back({devtools::COMPILER_ERRORS_ENTRY, std::vector<uint8_t>(errors.begin(), errors.end())});

@@ -17,7 +17,6 @@ constexpr size_t MAX_SOURCE_SIZE = 16 * 1024 * 1024;   // bytes of one script or
 constexpr int MAX_FOLDER_DEPTH = 16;                   // nested source folders
 constexpr const char* SETTINGS_FILE = "project.ini";
 constexpr const char* SCRIPT_EXTENSION = ".zs";
-constexpr const char* START_LABEL = "SYSTEM_START";
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -185,6 +184,9 @@ int parseSettings(const std::string& text, const std::string& fileName, Settings
         } else if (key == "gameId") {
             ok = validGameId(value);
             if (ok) out.gameId = value;
+        } else if (key == "sayRoutine" || key == "chooseRoutine") {
+            ok = !value.empty() && value.size() <= static_cast<size_t>(MAX_LABEL_BYTES);
+            if (ok) (key == "sayRoutine" ? out.sayRoutine : out.chooseRoutine) = value;
         } else if (key == "projectValue") {
             ok = parseInt(value, 0, UINT32_MAX, n);
             if (ok) out.projectValue = static_cast<uint32_t>(n);
@@ -208,7 +210,7 @@ int parseSettings(const std::string& text, const std::string& fileName, Settings
     bool screenSize = out.width == 0 && out.height == 0;
     if (!screenSize && (out.width < 128 || out.width > 8192 || out.height < 16 || out.height > 8192))
         diag.error(fileName, line, "the game size must be 128..8192 x 16..8192 (or 0 x 0 for the screen size)");
-    errors += diag.text;
+    errors += diag.text();
     return diag.count ? -1 : 0;
 }
 
@@ -245,6 +247,7 @@ int compileSources(const std::vector<SourceText>& sources, const Settings& setti
     comp.project = &out;
     out.scripts.resize(sources.size());
     comp.files.resize(sources.size());
+    for (const SourceText& s : sources) comp.diag.fileOrder.push_back(s.path);
     for (size_t k = 0; k < sources.size() && !comp.diag.full(); k++) {
         FileUnit& unit = comp.files[k];
         unit.source = &sources[k];
@@ -256,19 +259,33 @@ int compileSources(const std::vector<SourceText>& sources, const Settings& setti
         lexSource(sources[k].text, sources[k].path, settings.codePage, unit.lines, comp.diag);
     }
     if (!comp.diag.full()) declareNames(comp);
+    if (!comp.diag.full()) declareRoutines(comp);
     for (FileUnit& unit : comp.files) {
         if (comp.diag.full()) break;
         compileStatements(comp, unit);
     }
+    std::vector<std::string> labelNames;
+    for (const auto& [name, place] : comp.labelPlaces) labelNames.push_back(displayText(name, settings.codePage));
     for (const LabelUse& use : comp.labelUses) {
-        if (!comp.labelPlaces.count(use.name)) comp.diag.error(use.file, use.line, "unknown label '" + displayText(use.name, settings.codePage) + "'");
+        if (comp.labelPlaces.count(use.name)) continue;
+        std::string shown = displayText(use.name, settings.codePage), near = nearestName(shown, labelNames);
+        comp.diag.error(use.file, use.line, "unknown label '" + shown + "'" + (near.empty() ? "" : "; did you mean '" + near + "'?"));
+    }
+    for (const ShorthandUse& use : comp.shorthandUses) {
+        std::string name, problem;
+        if (toCodePage(use.routine, settings.codePage, name, problem) && comp.labelPlaces.count(name)) continue;
+        comp.diag.error(use.file, use.line, use.what + " calls the game's routine '" + use.routine + "', but the game has no label '" +
+                        use.routine + "': write that routine, or name yours with " + use.setting + " in project.ini");
+    }
+    for (const ListInitialiser& li : comp.listInitialisers) {
+        if (!li.written && comp.labelPlaces.count(START_LABEL))
+            comp.diag.error(li.file, li.line, "the list of '" + li.name + "' is set when the game starts, at " + START_LABEL +
+                            ", which is in another file: a var can only be seen in its own file, so declare it global");
     }
     if (comp.diag.count == 0 && !comp.labelPlaces.count(START_LABEL))
         comp.diag.error(sources[0].path, 1, std::string("no label ") + START_LABEL + ": the game starts there");
-    if (comp.diag.count) {
-        errors += comp.diag.text;
-        return -1;
-    }
+    errors += comp.diag.text();
+    if (comp.diag.count) return -1;
     for (Label& l : out.labels) l.hash = fs::murmurHash2(l.name.data(), l.name.size());
     std::sort(out.labels.begin(), out.labels.end(), [](const Label& a, const Label& b) {
         return a.hash != b.hash ? a.hash < b.hash : a.name < b.name;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,8 @@ struct Settings {
     std::string gameId;                     // identifier behind the script key; empty: the default
     int codePage = DEFAULT_CODE_PAGE;       // game code page of every game text: 936 or 932
     uint8_t messageLanguage = MESSAGES_JAPANESE;   // of the engine's error texts in zte.zbn
+    std::string sayRoutine = "say";         // the game's routine behind dialogue lines
+    std::string chooseRoutine = "choose";   // the game's routine behind menus
 };
 
 struct Project {
@@ -165,6 +168,11 @@ std::vector<uint8_t> buildScriptList(const Project& project);      // ztt_list.z
 std::vector<uint8_t> buildLabelFile(const Project& project);       // ztl.zbn
 std::vector<uint8_t> buildConfigFile(const Settings& settings);    // ztcfg.zbn (title converted here)
 std::vector<uint8_t> buildVariableFile(const Project& project);    // ztv.zbn
+// ztnames.txt: "NUMBER NAME" per user variable, for the disassembler (the engine never reads it).
+constexpr const char* NAMES_FILE = "ztnames.txt";
+std::vector<uint8_t> buildNamesFile(const Project& project);
+// Reads ztnames.txt: variable numbers 1000..65535 and their names; lines that are not whole are skipped.
+void parseNamesFile(const std::vector<uint8_t>& bytes, std::map<uint32_t, std::string>& out);
 std::vector<uint8_t> buildScriptFile(const Script& script, uint32_t number, uint32_t key);  // ztt%05d.zbn
 // zethra.ini with its gameId lines set to gameId (or one appended); other lines kept as they are.
 std::string updateGameSettings(const std::string& oldText, const std::string& gameId);
@@ -177,6 +185,7 @@ struct DisassemblyOptions {
     std::string gameId;                     // empty: from the game folder's zethra.ini, else the default
     bool postfix = false;                   // expressions as postfix operations instead of infix
     int codePage = 0;                       // of the game's texts; 0: from ztcfg.zbn when at hand, else 936
+    std::map<uint32_t, std::string> variableNames;   // shown instead of v1000; disassemble() reads ztnames.txt
 };
 // path: a game folder, its ztbin folder, or one .zbn file. 0, or -1 with errors.
 int disassemble(const std::string& path, const DisassemblyOptions& options, std::string& out,

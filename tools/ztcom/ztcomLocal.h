@@ -15,16 +15,32 @@
 namespace ztcom {
 
 constexpr int MAX_EXPRESSION_NODES = 4000;  // nodes of one expression tree
-constexpr int MAX_NESTING = 100;            // nested parentheses, brackets and unary operators
+constexpr int MAX_NESTING = 100;
+constexpr const char* START_LABEL = "SYSTEM_START";   // where the game starts            // nested parentheses, brackets and unary operators
 
 // ---------------------------------------------------------------------------------------------
-// Errors: "file:line: message" lines, counted.
+// Errors and warnings: "file:line: message" lines, listed by file (in script order) and line
+// whatever order the passes found them in. Warnings do not stop a compilation.
 struct Diagnostics {
-    std::string text;
-    int count = 0;
+    struct Entry {
+        std::string file;
+        int line = 0;
+        std::string message;
+        bool warning = false;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string> fileOrder;     // how files sort: their script order
+    int count = 0;                          // errors
+    std::string fullAt;                     // "file:line: " of the error that filled the list
     void error(const std::string& file, int line, const std::string& message);
+    void warning(const std::string& file, int line, const std::string& message);
     bool full() const { return count >= MAX_ERRORS; }
+    std::string text() const;               // the sorted lines
 };
+
+// The nearest of `names` to `word` (edit distance, letter case counting half), or "" when none is
+// close enough to be a likely misspelling.
+std::string nearestName(const std::string& word, const std::vector<std::string>& names);
 
 // UTF-8 -> the code page (half-width katakana become full-width); false when a character has no
 // form there (or bad UTF-8), with `problem` naming it: "'한' (U+D55C) is not in code page 936".
@@ -102,6 +118,21 @@ struct VariableInfo {
     int dimCount = 0;
     std::string file;
     int line = 0;
+    std::vector<uint32_t> dims;             // array sizes (empty: a scalar)
+};
+
+// A named parameter of a subroutine: `greet(int count, str who):` binds `count` to $paramInt[1]
+// and `who` to $paramStr[1] (each kind counts on its own, from 1).
+struct RoutineParameter {
+    std::string name;
+    uint8_t varType = VAR_INT;
+    int slot = 1;
+};
+
+struct Routine {
+    std::string file;
+    int line = 0;
+    std::vector<RoutineParameter> parameters;
 };
 
 struct ConstantInfo {
@@ -115,6 +146,9 @@ struct Symbols {
     const std::map<std::string, VariableInfo>* fileVariables = nullptr;
     const std::map<std::string, VariableInfo>* globals = nullptr;
     const std::map<std::string, ConstantInfo>* constants = nullptr;
+    const std::vector<RoutineParameter>* parameters = nullptr;   // of the subroutine being compiled
+    // every file's script variables, to tell an author that a name is another file's `var`
+    std::vector<const std::map<std::string, VariableInfo>*> otherFiles;
 };
 
 // Token cursor over one statement with the error sink.
@@ -133,6 +167,7 @@ struct Cursor {
     bool isOp(const char* op, size_t ahead = 0) const;
     bool isName(const char* name, size_t ahead = 0) const;
     void fail(const std::string& message);  // reports once per statement
+    void warn(const std::string& message);  // a warning; the statement goes on
 };
 
 enum class ParseMode { VALUE, DECLARATION_TARGET, ASSIGN_TARGET };
@@ -170,6 +205,28 @@ struct FileUnit {
     std::map<std::string, VariableInfo> variables;   // script-scope names
 };
 
+// A list initialiser: the elements are set by LET instructions at the start of SYSTEM_START.
+struct ListInitialiser {
+    int number = 0;
+    uint8_t varType = VAR_INT;
+    uint8_t scope = SCOPE_GLOBAL;
+    std::vector<uint32_t> dims;
+    std::vector<Value> values;              // converted to varType, in element (row-major) order
+    std::string name, file;
+    int line = 0;
+    uint16_t script = 0;
+    bool written = false;
+};
+
+// A dialogue line or menu calls one of the game's routines; the label must exist.
+struct ShorthandUse {
+    std::string routine;                    // UTF-8
+    std::string what;                       // "a dialogue line", "a menu"
+    std::string setting;                    // the project.ini key that names the routine
+    std::string file;
+    int line = 0;
+};
+
 struct Compilation {
     Diagnostics diag;
     Project* project = nullptr;
@@ -179,7 +236,14 @@ struct Compilation {
     std::vector<LabelUse> labelUses;
     std::map<std::string, LabelPlace> labelPlaces;    // by game code page name
     int nextVariable = FIRST_USER_VARIABLE;
+    std::map<std::string, Routine> routines;          // labels declared with parameters (UTF-8 names)
+    std::vector<ListInitialiser> listInitialisers;
+    std::vector<ShorthandUse> shorthandUses;
 };
+
+// Labels declared with a parameter list, of every file (before any statement is compiled, so a
+// call can be checked whatever the order of the files).
+void declareRoutines(Compilation& comp);
 
 bool isStatementKeyword(const std::string& name);     // if, loop, var, ... (not usable as names)
 void declareNames(Compilation& comp);   // const, then global / keep, then var lines of every file
