@@ -50,7 +50,29 @@ struct CatalogueCommand {
     const CatalogueArg* args;               // sorted by id
     uint8_t argCount;                       // entries of args
     uint8_t definedArgCount;                // argCount written to ztc.zbn: highest id + 1 (gaps are filled with unnamed VALUE_NONE rows)
+    const char* what = "";                  // what the command does (Markdown, for docs/commands.md); "" when unassigned
+    const char* example = "";               // one example in the script language, declaration lines first; "" when unassigned
 };
+
+// A row of the tables that explain one command's selectors or numbered functions (MATH's operations,
+// VAR_OPERATE's and TASK_INFO's selectors, SYSTEM_CALL's functions): the argument id or function
+// number, the argument name ("" for a function number) and what it does.
+struct CatalogueTopicRow {
+    int number;
+    const char* name;
+    const char* what;
+};
+
+// One such table: the command it explains, its heading and an introduction on docs/commands.md.
+struct CatalogueTopic {
+    const char* command;
+    const char* heading;
+    const char* introduction;
+    const CatalogueTopicRow* rows;
+    int rowCount;
+};
+extern const CatalogueTopic COMMAND_TOPICS[];
+extern const int COMMAND_TOPIC_COUNT;
 
 extern const CatalogueCommand COMMAND_CATALOGUE[COMMAND_COUNT];
 

@@ -7,9 +7,11 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/engine.h"
 #include "core/errors.h"
+#include "devtools/devtools.h"
 #include "fs/fs.h"
 #include "script/evalLocal.h"
 #include "script/runtimeLocal.h"
@@ -355,6 +357,8 @@ void opAdd(EvalState& st, const uint8_t*, uint32_t) {
         if (a + b < TEXT_BUFFER_SIZE) {     // otherwise the left text stays as it is
             std::memcpy(st.strings[l->text].get() + a, st.strings[r->text].get(), b + 1);
             st.stringLength[l->text] = static_cast<uint16_t>(a + b);
+        } else {
+            noteTextJoinCut();
         }
         return;
     }
@@ -562,6 +566,19 @@ int evaluate(const uint8_t* code, uint32_t length, int mode, char* outText) {
 }
 
 bool lastEvaluationFailed() { return core::engine().eval.failed; }
+
+void noteTextJoinCut() {
+    core::Engine& e = core::engine();
+    if (e.eval.joinCutLogged) return;
+    e.eval.joinCutLogged = true;
+    std::string line = "zethra: warning: a text join would reach 4096 bytes and was left out (the text stays as it was)";
+    if (e.errors.locationHook) {
+        core::ScriptLocation where = e.errors.locationHook();
+        if (where.sourceName) line += std::string(" at ") + where.sourceName + ":" + std::to_string(where.line);
+    }
+    line += "; later joins of this run are not logged";
+    devtools::appendDebugLog(line, true);   // as SYSTEM_CALL 52: the first write of a run starts the file afresh
+}
 
 void setConstantMode(bool on) { core::engine().eval.constantMode = on; }
 

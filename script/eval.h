@@ -126,6 +126,7 @@ struct EvalState {
     // ---- for the run: buffers allocated on first use and kept
     std::unique_ptr<char[]> strings[STRING_POOL_SIZE + 1];   // [0] unused
     std::unique_ptr<char[]> argStr[MAX_ARG_SLOTS];          // per argument slot, TEXT_BUFFER_SIZE bytes
+    bool joinCutLogged = false;             // the debug log has the warning of a text join left out
     // ---- switches set by callers
     bool constantMode = false;              // load-time precomputation: a variable access ends the evaluation
     bool declarationMode = false;           // declarations: the outermost variable is recorded, not read
@@ -180,6 +181,10 @@ int evalString(int exprType, const uint8_t* code, uint32_t length, char* out);  
 void setConstantMode(bool on);              // load-time label precomputation
 void setDeclarationMode(bool on);           // the declaration commands
 bool lastEvaluationFailed();                // the last evaluation reported an error
+// A text join was left out because together the texts would reach TEXT_BUFFER_SIZE bytes (the left
+// text or the variable stays as it was). The first time in a run one warning line naming the script
+// and line goes to the debug log; later joins are not logged.
+void noteTextJoinCut();
 
 // ---- argument forms
 // Builds the forms of every descriptor of a loaded script (descriptor offsets and lengths checked;

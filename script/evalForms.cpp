@@ -783,6 +783,8 @@ bool runTextAssignmentForm(const AssignmentForm& a, const FormOp* ops, int& rc) 
         if (first || size + partSize < TEXT_BUFFER_SIZE) {
             std::memcpy(joined + size, part, partSize);
             size += partSize;
+        } else {
+            noteTextJoinCut();
         }
         first = false;
     }
@@ -795,7 +797,10 @@ bool runTextAssignmentForm(const AssignmentForm& a, const FormOp* ops, int& rc) 
     const char* old = getString(a.target, 0);
     const size_t oldSize = std::strlen(old);
     rc = 0;
-    if (oldSize + size > MAX_STRING_LENGTH) return true;
+    if (oldSize + size > MAX_STRING_LENGTH) {
+        noteTextJoinCut();
+        return true;
+    }
     char both[TEXT_BUFFER_SIZE];
     std::memcpy(both, old, oldSize);
     std::memcpy(both + oldSize, joined, size);

@@ -90,7 +90,10 @@ int letElementText(int number, int64_t element, int op, int valueSlot) {
     if (op != 1) return core::reportScriptError(101140, 1);
     const char* old = getString(number, element);
     size_t oldLength = std::strlen(old);
-    if (oldLength + static_cast<size_t>(n) > MAX_STRING_LENGTH) return 0;   // too long: unchanged
+    if (oldLength + static_cast<size_t>(n) > MAX_STRING_LENGTH) {       // too long: unchanged
+        noteTextJoinCut();
+        return 0;
+    }
     char joined[TEXT_BUFFER_SIZE];
     std::memcpy(joined, old, oldLength);
     std::memcpy(joined + oldLength, value, static_cast<size_t>(n));

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/errors.h"
 #include "platform/platform.h"
 #include "script/catalogue.h"
+#include "script/commands.h"
 #include "script/scriptTestSupport.h"
 #include "support/testSupport.h"
 #include "tools/ztcom/ztcom.h"
@@ -512,15 +514,65 @@ const char* typeName(uint8_t valueType) {
     }
 }
 
+// Whether the engine registers a handler for each command number (a fresh engine, every set).
+std::vector<bool> commandsWithHandler() {
+    core::Engine* e = core::createEngine();
+    std::vector<bool> has(COMMAND_COUNT);
+    for (int i = 0; i < COMMAND_COUNT; i++) has[i] = e->commands.handlers[static_cast<size_t>(i)] != script::defaultHandler;
+    core::destroyEngine(e);
+    return has;
+}
+
+std::string topicTable(const script::CatalogueTopic& t) {
+    const bool byArgument = t.rowCount > 0 && t.rows[0].name[0] != '\0';
+    std::string out = "\n### ";
+    out.append(t.heading).append("\n\n").append(t.introduction).append("\n\n");
+    out += byArgument ? "| id | argument | what it does |\n|---:|---|---|\n" : "| function | what it does |\n|---:|---|\n";
+    for (int k = 0; k < t.rowCount; k++) {
+        const script::CatalogueTopicRow& r = t.rows[k];
+        out.append("| ").append(std::to_string(r.number)).append(" | ");
+        if (byArgument) out.append("`").append(r.name).append("` | ");
+        out.append(r.what).append(" |\n");
+    }
+    return out;
+}
+
 std::string referencePage() {
+    const std::vector<bool> available = commandsWithHandler();
     std::string out;
     out += "# Command reference\n\n";
-    out += "<!-- Generated from the command catalogue (script/catalogueCommands.cpp); the test\n"
-           "     CatalogueReference.PageMatchesTheTable compares the two. After changing the table, run\n"
-           "     test_script with ZETHRA_WRITE_COMMAND_REFERENCE=1 to write this page again. -->\n\n";
+    out += "<!-- Generated from the command catalogue (script/catalogueCommands.cpp, script/catalogueWords.cpp)\n"
+           "     and the engine's handler table; the test CatalogueReference.PageMatchesTheTable compares them.\n"
+           "     After changing the table, the words or a handler, run test_script with\n"
+           "     ZETHRA_WRITE_COMMAND_REFERENCE=1 to write this page again. -->\n\n";
     out += "A compiled instruction names its command by number and each argument by its id. This page lists,\n"
-           "for each of the 121 command numbers, the name scripts write and the arguments the command takes.\n"
-           "A script writes arguments by name; ids not listed do not exist.\n\n";
+           "for each of the 121 command numbers, the name scripts write, what the command does, an example and\n"
+           "the arguments the command takes. A script writes arguments by name; ids not listed do not exist.\n"
+           "docs/script-language.md describes the language itself. Every example in ```` ```zs ```` fences on\n"
+           "these pages is compiled by a test (tests/script/docsExamplesTest.cpp).\n\n";
+    out += "## Behaviours that surprise\n\n"
+           "- **Division by zero gives 0**, in integer and in real arithmetic alike: `7 / 0`, `7 % 0` and\n"
+           "  `7.5 / 0.0` are all 0 (no error, no infinity), and so is a division by zero in `MATH calc`.\n"
+           "  Check the divisor first when 0 would be wrong.\n"
+           "- **`MATH random` includes both bounds**: `MATH random x=1 y=6 result=roll` gives 1, 2, 3, 4, 5\n"
+           "  or 6. Reversed bounds are swapped.\n"
+           "- **A text holds at most 4,095 bytes.** A join (`a + b`, `name += b`) whose result would reach\n"
+           "  4,096 bytes is left out whole: the left text (or the variable) stays as it was, nothing is cut\n"
+           "  to fit. The first time this happens in a run, the engine writes one warning line naming the\n"
+           "  script and line to the debug log.\n"
+           "- **`var` is per file, not per call.** A `var` variable exists once for its script file, from\n"
+           "  the time the file is first loaded; every call and every task that runs code of that file\n"
+           "  shares it, so a recursive call or a second task sees and changes the same value. Pass values\n"
+           "  that belong to one call as parameters (`$paramInt[k]`) or keep them in an array indexed by\n"
+           "  the depth.\n\n";
+    out += "## The debug log\n\n"
+           "`SYSTEM_CALL function=52 s1=...` appends a line to `debuglog.txt` in the game folder (the folder\n"
+           "that holds `ztbin/`); the first such write of a run deletes the old file and starts with a\n"
+           "header block with the time, and `SYSTEM_CALL function=51` deletes the file. The engine writes\n"
+           "its own lines there too (the text-join warning above). The bytes are written as they are: texts\n"
+           "of the scripts are in the game code page (936, GBK, unless `project.ini` sets `codePage = 932`),\n"
+           "the header's mark and the engine's 10 MB warning in code page 932. Read it with, for example,\n"
+           "`iconv -f GBK -t UTF-8 debuglog.txt`. `ztpack create` leaves the file out of packs.\n\n";
     out += "Columns of the argument tables:\n\n"
            "- **type**: `int` evaluated as a 64-bit integer; `string` evaluated as text; `raw` evaluated by the\n"
            "  command itself (conditions, labels of jumps, real values, declarations); `jump` an instruction\n"
@@ -531,32 +583,40 @@ std::string referencePage() {
            "  `LET` also `%=`, `&=`, `|=`, `^=`).\n"
            "- **variable**: `yes` when the argument names a variable that the command reads or writes (a\n"
            "  result variable or an array); write a plain variable there.\n\n";
-    out += "## Summary\n\n| number | name | arguments |\n|---:|---|---:|\n";
+    out += "## Summary\n\n"
+           "**available**: `yes` when this engine has a handler for the number; running a command marked\n"
+           "`not yet` stops the script with error 900050.\n\n"
+           "| number | name | arguments | available |\n|---:|---|---:|---|\n";
     std::string unassigned;
     for (const CatalogueCommand& c : COMMAND_CATALOGUE) {
         if (c.name[0] == '\0') {
             unassigned += (unassigned.empty() ? "" : ", ") + std::to_string(c.number);
             continue;
         }
-        out += "| " + std::to_string(c.number) + " | `" + c.name + "` | " + std::to_string(c.argCount) + " |\n";
+        out += "| " + std::to_string(c.number) + " | `" + c.name + "` | " + std::to_string(c.argCount) + " | " +
+               (available[c.number] ? "yes" : "not yet") + " |\n";
     }
     out += "\nNumbers without a command (running one stops the script with error 900050): " + unassigned + ".\n";
     for (const CatalogueCommand& c : COMMAND_CATALOGUE) {
         if (c.name[0] == '\0') continue;
         out += "\n## " + std::to_string(c.number) + " " + c.name + "\n\n";
+        out += std::string(c.what) + "\n\n```zs\n" + c.example + "\n```\n\n";
         if (c.argCount == 0) {
             out += "No arguments.\n";
-            continue;
+        } else {
+            out += "| id | name | type | range | op | variable |\n|---:|---|---|---|---|---|\n";
+            for (int j = 0; j < c.argCount; j++) {
+                const CatalogueArg& a = c.args[j];
+                std::string range = a.rangeCheck ? std::to_string(a.rangeCheck) + ": " + script::rangeCheckText(a.rangeCheck)
+                                                 : std::string();
+                out += "| " + std::to_string(a.id) + " | `" + a.name + "` | " + typeName(a.valueType) + " | " + range +
+                       " | " + (a.takesOperator ? "yes" : "") + " | " + (script::isVariableArgument(c, a) ? "yes" : "") +
+                       " |\n";
+            }
         }
-        out += "| id | name | type | range | op | variable |\n|---:|---|---|---|---|---|\n";
-        for (int j = 0; j < c.argCount; j++) {
-            const CatalogueArg& a = c.args[j];
-            std::string range = a.rangeCheck ? std::to_string(a.rangeCheck) + ": " + script::rangeCheckText(a.rangeCheck)
-                                             : std::string();
-            out += "| " + std::to_string(a.id) + " | `" + a.name + "` | " + typeName(a.valueType) + " | " + range +
-                   " | " + (a.takesOperator ? "yes" : "") + " | " + (script::isVariableArgument(c, a) ? "yes" : "") +
-                   " |\n";
-        }
+        // The selector tables follow the first row of their command.
+        for (int t = 0; t < script::COMMAND_TOPIC_COUNT; t++)
+            if (script::findCommandByName(script::COMMAND_TOPICS[t].command) == &c) out += topicTable(script::COMMAND_TOPICS[t]);
     }
     return out;
 }

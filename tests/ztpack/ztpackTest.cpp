@@ -2,6 +2,7 @@
 // append, the command line, and the index reader on damaged packs.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 
@@ -111,6 +112,54 @@ TEST(Ztpack, CreateNamesTypesAndTheStoredRule) {
         if (e.name == "se\\click.ogg" || e.name == "ztbin\\ztc.zbn") {
             EXPECT_EQ(e.compression, e.name == "ztbin\\ztc.zbn" ? fs::PACK_STORED : fs::PACK_ZLIB) << e.name;
         }
+}
+
+// The files the engine writes while a game runs stay out of packs; files that only look alike stay in.
+TEST(Ztpack, CreateLeavesOutTheEngineRuntimeFiles) {
+    testsupport::TempDir src;
+    testsupport::TempDir out;
+    struct Case {
+        const char* path;
+        bool packed;
+    };
+    const Case cases[] = {
+        {"ztbin/ztc.zbn", true},
+        {"zethra.ini", true},                  // carries the game identifier for a folder with packs only
+        {"DebugLog.txt", false},               // the debug log, in any letter case
+        {"logs/debuglog.txt", true},           // only the one at the top is the engine's
+        {"debuglog.txt.bak", true},
+        {"save/s01.sd", false},                // the save folder and all it holds
+        {"Save/slots/notes.txt", false},
+        {"saves/readme.txt", true},            // another folder whose name starts alike
+        {"save.txt", true},
+        {"backup/old.SD", false},              // a save file anywhere
+        {"data/sdk.bin", true},
+    };
+    for (const Case& c : cases) src.write(c.path, c.path);
+    Tool t = run({"create", out.file("game.zpf"), src.path});
+    ASSERT_EQ(t.status, 0) << t.err;
+    std::map<std::string, bool> names;
+    for (const auto& e : indexOf(out.file("game.zpf")).entries) names[e.name] = true;
+    for (const Case& c : cases) {
+        std::string name = c.path;
+        for (char& ch : name) ch = ch == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(names.count(name) == 1, c.packed) << c.path;
+        EXPECT_EQ(!ztpack::isEngineRuntimeFile(name), c.packed) << c.path;
+        EXPECT_EQ(t.out.find(" " + name) != std::string::npos, !c.packed) << c.path << " in the line: " << t.out;
+    }
+    EXPECT_EQ(t.out.rfind("ztpack: left out the engine's runtime files: ", 0), 0u) << t.out;
+    // a folder of nothing but runtime files has nothing to pack
+    testsupport::TempDir onlyLog;
+    onlyLog.write("debuglog.txt", "log");
+    t = run({"create", out.file("empty.zpf"), onlyLog.path});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(t.err.find("holds no files"), std::string::npos) << t.err;
+    // and a folder without any says nothing about them
+    testsupport::TempDir clean;
+    clean.write("a.txt", "a");
+    t = run({"create", out.file("clean.zpf"), clean.path});
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.out.find("left out"), std::string::npos) << t.out;
 }
 
 TEST(Ztpack, ListExtractRoundTrip) {

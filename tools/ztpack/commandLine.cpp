@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/platform.h"
 #include "tools/ztpack/ztpack.h"
 
 namespace ztpack {
@@ -134,7 +135,14 @@ int runCommandLine(const std::vector<std::string>& args, std::string& out, std::
     auto arg = [&](size_t i) { return positional[i]; };
     if (command == "create") {
         if (count != 2) return usage(err, "create takes OUT.zpf and DIR");
-        if (createPack(arg(1), arg(2), options, err) < 0) return 1;
+        std::vector<std::string> skipped;
+        if (createPack(arg(1), arg(2), options, err, &skipped) < 0) return 1;
+        if (!skipped.empty()) {
+            int codePage = options.codePage ? options.codePage : gameCodePage(arg(2));
+            out += "ztpack: left out the engine's runtime files:";
+            for (const std::string& name : skipped) out += " " + platform::toUtf8(name, codePage);
+            out += "\n";
+        }
         out += "ztpack: wrote " + arg(1) + "\n";
         return 0;
     }

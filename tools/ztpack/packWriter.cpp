@@ -173,10 +173,22 @@ int buildPack(const std::vector<InputFile>& files, const CreateOptions& options,
     return 0;
 }
 
-int createPack(const std::string& outPath, const std::string& folder, const CreateOptions& options, std::string& err) {
+bool isEngineRuntimeFile(const std::string& engineName) {
+    std::string name = engineName;
+    fs::lowercasePath(name);
+    return name == "debuglog.txt" || name.rfind("save\\", 0) == 0 || fs::hasExtension(name, ".sd");
+}
+
+int createPack(const std::string& outPath, const std::string& folder, const CreateOptions& options, std::string& err,
+               std::vector<std::string>* skipped) {
     std::vector<InputFile> files;
     int codePage = options.codePage ? options.codePage : gameCodePage(folder);
     if (collectFolderExcept(folder, outPath, files, err, codePage) < 0) return -1;   // an older OUT inside the folder
+    auto runtime = std::stable_partition(files.begin(), files.end(),
+                                         [](const InputFile& f) { return !isEngineRuntimeFile(f.name); });
+    if (skipped)
+        for (auto f = runtime; f != files.end(); ++f) skipped->push_back(f->name);
+    files.erase(runtime, files.end());
     if (files.empty()) return fail(err, folder + " holds no files");
     std::vector<uint8_t> pack;
     if (buildPack(files, options, pack, err) < 0) return -1;

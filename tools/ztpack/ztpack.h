@@ -58,8 +58,15 @@ int collectFolderExcept(const std::string& folder, const std::string& skipPath, 
 // A whole pack in memory. Names must be unique (compared case-insensitively) and 1..255 bytes.
 int buildPack(const std::vector<InputFile>& files, const CreateOptions& options, std::vector<uint8_t>& out,
               std::string& err);
-// collectFolder + buildPack, written to outPath (atomically).
-int createPack(const std::string& outPath, const std::string& folder, const CreateOptions& options, std::string& err);
+// Whether a collected file (engine name: lower case, '\' separated) is one the engine writes while a
+// game runs and so never belongs in a pack: the debug log debuglog.txt and the save folder save\ at
+// the top of the game folder, and save files (*.sd) anywhere. zethra.ini is not one: it is how the
+// game identifier reaches a game folder that has only packs.
+bool isEngineRuntimeFile(const std::string& engineName);
+// collectFolder without the engine's runtime files + buildPack, written to outPath (atomically).
+// The names of the files left out are appended to skipped (in the game code page) when it is given.
+int createPack(const std::string& outPath, const std::string& folder, const CreateOptions& options, std::string& err,
+               std::vector<std::string>* skipped = nullptr);
 
 // ---- reading (every count, offset and length is checked against the pack's size)
 struct EntryInfo {
