@@ -90,15 +90,19 @@ std::string headlessReportLine(int number, std::string_view text, const ScriptLo
     }
     char head[40];
     std::snprintf(head, sizeof head, "error %06d", number);
-    std::string out = std::string(LINE_PREFIX) + head;
+    // appended piece by piece: g++ 12 warns falsely on chains of string temporaries
+    std::string out(LINE_PREFIX);
+    out.append(head);
     int gameCodePage = core::hasEngine() ? core::engine().host.gameCodePage : fs::DEFAULT_GAME_CODE_PAGE;
     if (where.sourceName) {
-        out += " at " + platform::toUtf8(where.sourceName, gameCodePage) + ":" + std::to_string(where.line);
-        if (!where.task.empty()) out += " (task " + platform::toUtf8(where.task, gameCodePage) + ")";
+        out.append(" at ").append(platform::toUtf8(where.sourceName, gameCodePage));
+        out.append(":").append(std::to_string(where.line));
+        if (!where.task.empty()) out.append(" (task ").append(platform::toUtf8(where.task, gameCodePage)).append(")");
     }
-    out += ": " + platform::toUtf8(flat, MESSAGE_CODE_PAGE);
-    if (!detail.empty()) out += " [" + platform::toUtf8(detail, gameCodePage) + "]";
-    return out + "\n";
+    out.append(": ").append(platform::toUtf8(flat, MESSAGE_CODE_PAGE));
+    if (!detail.empty()) out.append(" [").append(platform::toUtf8(detail, gameCodePage)).append("]");
+    out.append("\n");
+    return out;
 }
 
 std::string errorDialogText(std::string_view text) {

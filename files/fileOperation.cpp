@@ -143,6 +143,7 @@ void openEntry(const std::string& pathA, bool wait) {
     int pid = 0;
     if (platform::startChild(starter, args, {}, pid) < 0) return;   // no wait when nothing started
     while (platform::childExitStatus(pid) < 0) platform::pauseMs(WAIT_POLL_MS);
+    core::engine().platform.userWaits++;        // a wait on the user: the turn's pass-limit clock starts again
 }
 
 // FILE_OPERATION (20): the steps in their fixed order

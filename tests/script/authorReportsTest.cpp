@@ -19,14 +19,14 @@ TEST(AuthorReports, ErrorLinesNameTheirPlace) {
         const char* detail;                 // expected at the end of the line; "" when none
     } cases[] = {
         {"index just outside",
-         "global int score[3] = 0\nSYSTEM_START:\n    score[2] = 1\n    score[3] = 1\n    EXIT\n",
-         107010, " at main.zs:4 (task SYSTEM): ", " [v1000, index 3, size 3]"},
+         "global int score[3] = 0\nglobal int i = 2\nSYSTEM_START:\n    score[i] = 1\n    i += 1\n    score[i] = 1\n    EXIT\n",
+         107010, " at main.zs:6 (task SYSTEM): ", " [score, index 3, size 3]"},
         {"second dimension just outside",
-         "global int grid[2, 4] = 0\nSYSTEM_START:\n    grid[1, 3] = 1\n    WAIT frames=1\n    grid[1, 4] = 1\n    EXIT\n",
-         107010, " at main.zs:5 (task SYSTEM): ", " [v1000, index 4, size 4]"},
+         "global int grid[2, 4] = 0\nglobal int j = 3\nSYSTEM_START:\n    grid[1, j] = 1\n    WAIT frames=1\n    grid[1, j + 1] = 1\n    EXIT\n",
+         107010, " at main.zs:6 (task SYSTEM): ", " [grid, index 4, size 4]"},
         {"text read as a number",
-         "global int n = 0\nglobal str s = \"12x\"\nSYSTEM_START:\n    n = \"12\"\n    n = s\n    EXIT\n",
-         108210, " at main.zs:5 (task SYSTEM): ", " [text \"12x\"]"},
+         "global int n = 0\nglobal str t = \"12\"\nglobal str s = \"12x\"\nSYSTEM_START:\n    n = t\n    n = s\n    EXIT\n",
+         108210, " at main.zs:6 (task SYSTEM): ", " [text \"12x\"]"},
         {"a helper task's error",
          "SYSTEM_START:\n    TASK_START name=\"side\" label=\"SIDE\"\n    WAIT frames=10\n    EXIT\n"
          "SIDE:\n    WAIT frames=1\n    FLASH_PLAY\n    return\n",

@@ -280,7 +280,7 @@ TEST(VariableNames, TheListingShowsTheNamesOfTheSideFile) {
     std::string errors;
     ASSERT_EQ(ztcom::compileProject(src.path, out.path, {}, errors), 0) << errors;
     EXPECT_EQ(testsupport::readFile(out.file("ztbin/ztnames.txt")),
-              "# variable numbers and their names, for ztcom --disassemble; the engine does not read this file\n"
+              "# variable numbers and their names, for ztcom --disassemble and the engine's error reports\n"
               "1000 score\n1001 names\n");
     std::string listing;
     ASSERT_EQ(ztcom::disassemble(out.path, {}, listing, errors), 0) << errors;

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "script/catalogue.h"
 #include "script/scriptFiles.h"
+#include "script/variables.h"
 #include "tools/ztcom/ztcomLocal.h"
 
 namespace ztcom {
@@ -247,33 +248,13 @@ std::vector<uint8_t> buildVariableFile(const Project& project) {
 }
 
 std::vector<uint8_t> buildNamesFile(const Project& project) {
-    std::string text = "# variable numbers and their names, for ztcom --disassemble; the engine does not read this file\n";
+    std::string text = "# variable numbers and their names, for ztcom --disassemble and the engine's error reports\n";
     for (const Variable& v : project.variables) text += std::to_string(v.number) + " " + v.name + "\n";
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 void parseNamesFile(const std::vector<uint8_t>& bytes, std::map<uint32_t, std::string>& out) {
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = pos;
-        while (end < bytes.size() && bytes[end] != '\n') end++;
-        std::string line(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.begin() + static_cast<std::ptrdiff_t>(end));
-        pos = end + 1;
-        size_t space = line.find(' ');
-        if (line.empty() || line[0] == '#' || space == std::string::npos || space == 0 || space > 5) continue;
-        uint32_t number = 0;
-        bool digits = true;
-        for (size_t k = 0; k < space; k++) {
-            if (line[k] < '0' || line[k] > '9') digits = false;
-            else number = number * 10 + static_cast<uint32_t>(line[k] - '0');
-        }
-        std::string name = line.substr(space + 1);
-        if (!name.empty() && name.back() == '\r') name.pop_back();
-        if (!digits || number < static_cast<uint32_t>(FIRST_USER_VARIABLE) || number > static_cast<uint32_t>(MAX_VARIABLE_NUMBER) ||
-            name.empty() || name.size() > 255 || name.find(' ') != std::string::npos)
-            continue;
-        out[number] = name;
-    }
+    script::parseVariableNames(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), out);
 }
 
 std::vector<uint8_t> buildScriptFile(const Script& script, uint32_t number, uint32_t key) {

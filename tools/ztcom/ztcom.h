@@ -168,7 +168,7 @@ std::vector<uint8_t> buildScriptList(const Project& project);      // ztt_list.z
 std::vector<uint8_t> buildLabelFile(const Project& project);       // ztl.zbn
 std::vector<uint8_t> buildConfigFile(const Settings& settings);    // ztcfg.zbn (title converted here)
 std::vector<uint8_t> buildVariableFile(const Project& project);    // ztv.zbn
-// ztnames.txt: "NUMBER NAME" per user variable, for the disassembler (the engine never reads it).
+// ztnames.txt: "NUMBER NAME" per user variable, for the disassembler and the engine's error reports.
 constexpr const char* NAMES_FILE = "ztnames.txt";
 std::vector<uint8_t> buildNamesFile(const Project& project);
 // Reads ztnames.txt: variable numbers 1000..65535 and their names; lines that are not whole are skipped.
