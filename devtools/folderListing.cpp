@@ -5,38 +5,10 @@
 
 namespace devtools {
 
-namespace {
-
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// '*' matches any run of bytes, '?' one byte; the last '*' seen is retried one byte further on a
-// mismatch, so the match takes linear steps per star instead of backtracking exponentially.
-bool wildcardMatch(std::string_view name, std::string_view pattern) {
-    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
-            n++;
-            p++;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') p++;
-    return p == pattern.size();
-}
-
-}  // namespace
-
 bool matchesPattern(std::string_view nameUtf8, std::string_view patternUtf8) {
     // "*.*" names every file, also those without a dot, as it always has on the desktop it comes from.
     if (patternUtf8.empty() || patternUtf8 == "*.*") return true;
-    return wildcardMatch(nameUtf8, patternUtf8);
+    return platform::wildcardMatch(patternUtf8, nameUtf8);
 }
 
 int listFolder(const std::string& osFolder, const std::string& patternUtf8, std::vector<std::string>& namesUtf8,

@@ -90,8 +90,9 @@ int probeWritableFolder(const std::string& folder);             // 1 writable, 0
 int removeDirectory(const std::string& path);                    // an empty folder; 0 or -errno
 bool isExecutableFile(const std::string& path);                  // a regular file this user may execute (links followed)
 // Whether name matches pattern: '*' any run of bytes, '?' one byte, ASCII letters compared without
-// case (as the game's file systems do); no other character is special.
-bool wildcardMatch(std::string_view pattern, std::string_view name);
+// case when foldCase (as the game's file systems do); no other character is special. Linear steps
+// per star: the last '*' is retried one byte further on a mismatch, never backtracking further.
+bool wildcardMatch(std::string_view pattern, std::string_view name, bool foldCase = true);
 
 // ---------------------------------------------------------------------------------------------
 // Text. Engine text is code-page bytes; the platform boundary speaks UTF-8.

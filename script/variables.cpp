@@ -378,7 +378,9 @@ std::string variableDisplayName(int number) {
     const std::vector<std::string>& names = core::engine().variables.names;
     if (number >= 0 && static_cast<size_t>(number) < names.size() && !names[static_cast<size_t>(number)].empty())
         return names[static_cast<size_t>(number)];
-    return "v" + std::to_string(number);
+    std::string shown = "v";                // appended: g++ 12 warns falsely on "v" + a temporary
+    shown.append(std::to_string(number));
+    return shown;
 }
 
 }  // namespace script

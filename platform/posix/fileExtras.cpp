@@ -20,14 +20,15 @@ namespace {
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
-bool wildcardMatch(std::string_view pattern, std::string_view name) {
+bool wildcardMatch(std::string_view pattern, std::string_view name, bool foldCase) {
+    auto same = [foldCase](char a, char b) { return foldCase ? foldAscii(a) == foldAscii(b) : a == b; };
     // iterative: the last '*' is retried one byte further on a mismatch, so no input makes it recurse
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
             p++;
             n++;
         } else if (starP != std::string_view::npos) {

@@ -13,26 +13,6 @@ namespace {
 
 constexpr size_t MAX_GLOBS_SIZE = 4u << 20;  // bytes of one globs2 file read
 
-bool caseSensitiveMatch(std::string_view pattern, std::string_view name) {
-    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            p++;
-            n++;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') p++;
-    return p == pattern.size();
-}
-
 std::vector<std::string> globFiles() {
     std::vector<std::string> out;
     const std::string home = appDataFolder();
@@ -87,7 +67,7 @@ std::string mimeTypeForName(std::string_view fileName) {
             }
             if (!number || type.empty() || glob.empty()) continue;
             const bool cs = flags.find("cs") != std::string_view::npos;
-            if (!(cs ? caseSensitiveMatch(glob, name) : wildcardMatch(glob, name))) continue;
+            if (!wildcardMatch(glob, name, !cs)) continue;
             if (weight > bestWeight || (weight == bestWeight && glob.size() > bestLength)) {
                 best.assign(type);
                 bestWeight = weight;

@@ -140,7 +140,7 @@ int runCommandLine(const std::vector<std::string>& args, std::string& out, std::
         if (!skipped.empty()) {
             int codePage = options.codePage ? options.codePage : gameCodePage(arg(2));
             out += "ztpack: left out the engine's runtime files:";
-            for (const std::string& name : skipped) out += " " + platform::toUtf8(name, codePage);
+            for (const std::string& name : skipped) out.append(" ").append(platform::toUtf8(name, codePage));
             out += "\n";
         }
         out += "ztpack: wrote " + arg(1) + "\n";
