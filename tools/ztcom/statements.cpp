@@ -1166,7 +1166,8 @@ struct StatementCompiler {
         for (const Diagnostics::Entry& e : comp.diag.entries)
             if (!e.warning && e.file == file) failedLines.push_back(e.line);
         for (auto [index, line] : labelsHere) {
-            bool failedAfter = std::any_of(failedLines.begin(), failedLines.end(), [&](int l) { return l > line; });
+            const int labelLine = line;     // a plain copy: older compilers cannot capture a binding
+            bool failedAfter = std::any_of(failedLines.begin(), failedLines.end(), [&](int l) { return l > labelLine; });
             if (comp.project->labels[index].targetInstruction >= here() && !failedAfter)
                 comp.diag.error(file, line, "no instruction follows label '" + displayText(comp.project->labels[index].name, comp.project->settings.codePage) + "'");
         }
