@@ -109,6 +109,11 @@ core::ScriptLocation currentScriptLocation() {
     core::ScriptLocation where;
     const TaskRecord* task = e.tasks.currentTask;
     if (!task || !e.scripts.listLoaded || task->scriptNumber < 0) return where;
+    // Only a task whose script record is the loaded one has a place: a report made while its script
+    // is being (re)loaded must not read the record being replaced.
+    const size_t number = static_cast<size_t>(task->scriptNumber);
+    const ScriptRecord* record = number < e.scripts.scripts.size() ? e.scripts.scripts[number].get() : nullptr;
+    if (!record || record->lineNumbers.data() != task->lineNumbers) return where;
     where.sourceName = scriptSourceName(task->scriptNumber);
     where.line = lineOfInstruction(*task, e.tasks.currentInstruction);
     for (const core::ObjectNode* node = e.tasks.currentTaskNode; node && node->parent; node = node->parent)
