@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -228,7 +229,7 @@ struct Context {
     uint64_t frameNumber = 0;               // set by the host each frame; headless events are keyed by it
     Mixer* audio = nullptr;                 // the sound output, when openAudio succeeded
     std::FILE* recordFile = nullptr;        // --record: delivered events are written here
-    uint64_t userWaits = 0;                 // dialogs and other waits on the user that have ended
+    std::atomic<uint64_t> userWaits{0};     // dialogs and other waits on the user that have ended (any thread)
 };
 
 // Every window routine checks ctx's backend and the index 0..MAX_WINDOWS-1 first; without an open
