@@ -1158,7 +1158,7 @@ bool runAssignmentLoop(const AssignmentForm* a, int32_t count, const FormOp* ops
     for (;;) {
         runBound(bound, bound + used);
         if (e.host.stopRequested || loopPassesDone(frame)) break;
-        if (e.tasks.passLimitMs && passLimitReached()) break;   // reported: the game stops
+        if (e.tasks.passLimitMs && passLimitReached(e.tasks)) break;   // reported: the game stops
         frame.passCount++;
     }
     if (count > 0) st.failed = false;

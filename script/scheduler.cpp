@@ -49,18 +49,16 @@ void runTask(core::Engine& e, TaskRecord& t) {
         ts.lastHandlerResult = result;
         if (development && ++ts.instructionCounter % CORNER_CHECK_INTERVAL == 0) cornerCheck();
         if (h.stopRequested || result != 0) return;
-        if (ts.passLimitMs && passLimitReached()) return;
+        if (ts.passLimitMs && passLimitReached(ts)) return;
     }
 }
 
 }  // namespace
 
 // Time spent waiting on the user (dialogs) does not count: the clock starts again after each wait.
-bool passLimitReached() {
+bool turnOverran() {
     core::Engine& e = core::engine();
     TurnClock& clock = e.tasks.turnClock;
-    if (++clock.sinceCheck < PASS_CHECK_INTERVAL) return false;
-    clock.sinceCheck = 0;
     const uint64_t now = platform::realMs();
     if (e.platform.userWaits != clock.userWaits) {
         clock.userWaits = e.platform.userWaits;

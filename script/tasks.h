@@ -168,10 +168,18 @@ TaskRecord* taskRecordOf(const core::ObjectNode* node);   // the node's record, 
 // The development-mode check against scripts that never yield: the cursor in all four corners of
 // window 0 (over successive checks) asks whether to stop the program.
 void cornerCheck();
+// Whether the current turn has run longer than passLimitMs: reports PASS_LIMIT_ERROR (stopping the
+// game) and returns true when it has. Looks at the clock; passLimitReached calls it now and then.
+bool turnOverran();
+
 // Counts one step of the current turn (a handler call, or a pass of a loop run inside a handler);
-// every PASS_CHECK_INTERVAL steps, when the turn has run longer than passLimitMs, reports
-// PASS_LIMIT_ERROR (stopping the game) and returns true. Call only while passLimitMs is set.
-bool passLimitReached();
+// every PASS_CHECK_INTERVAL steps looks at the turn's running time (turnOverran). Call only while
+// passLimitMs is set.
+inline bool passLimitReached(TaskState& ts) {
+    if (++ts.turnClock.sinceCheck < PASS_CHECK_INTERVAL) return false;
+    ts.turnClock.sinceCheck = 0;
+    return turnOverran();
+}
 
 // Whether a loop has run its last pass (a limit of -1 is endless).
 inline bool loopPassesDone(const LoopFrame& f) {

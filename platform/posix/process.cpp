@@ -58,8 +58,10 @@ std::string executablePath() {
 
 namespace {
 
-// Starts program (a path, or a name searched in $PATH) with args and env; 0 and pid set, or -errno.
-int spawnWith(const std::string& program, const std::vector<std::string>& args, char* const* env, pid_t& pid) {
+// Starts program (a path, or a name searched in $PATH) with args and env, and the file actions when
+// given; 0 and pid set, or -errno.
+int spawnWith(const std::string& program, const std::vector<std::string>& args, char* const* env, pid_t& pid,
+              const posix_spawn_file_actions_t* actions = nullptr) {
     if (program.empty()) return -ENOENT;
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
@@ -80,8 +82,8 @@ int spawnWith(const std::string& program, const std::vector<std::string>& args, 
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     bool searchPath = program.find('/') == std::string::npos;
-    int rc = searchPath ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), env)
-                        : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), env);
+    int rc = searchPath ? posix_spawnp(&pid, program.c_str(), actions, &attr, argv.data(), env)
+                        : posix_spawn(&pid, program.c_str(), actions, &attr, argv.data(), env);
     posix_spawnattr_destroy(&attr);
     return rc != 0 ? -rc : 0;
 }
@@ -140,10 +142,6 @@ int runForOutput(const std::string& program, const std::vector<std::string>& arg
     if (program.empty()) return -ENOENT;
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return -errno;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) {
         close(pipeFds[0]);
@@ -152,20 +150,8 @@ int runForOutput(const std::string& program, const std::vector<std::string>& arg
     }
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, pipeOnly;
-    sigemptyset(&none);
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &pipeOnly);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int rc = program.find('/') == std::string::npos
-                 ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
-                 : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    int rc = -spawnWith(program, args, environ, pid, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (rc != 0) {

@@ -14,18 +14,6 @@
 
 namespace rtest {
 
-inline std::vector<testsupport::CommandSpec> catalogueCommands() {
-    std::vector<testsupport::CommandSpec> out;
-    for (const script::CatalogueCommand& c : script::COMMAND_CATALOGUE) {
-        testsupport::CommandSpec shape{c.name, {}};
-        shape.args.resize(c.definedArgCount, testsupport::ArgSpec{"", script::VALUE_NONE, 0});
-        for (int i = 0; i < c.argCount; i++)
-            shape.args[c.args[i].id] = {c.args[i].name, c.args[i].valueType, c.args[i].rangeCheck};
-        out.push_back(shape);
-    }
-    return out;
-}
-
 inline testsupport::DescSpec arg(uint8_t id, const std::string& code, uint8_t exprType = 1) { return testsupport::DescSpec{id, exprType, 0, code}; }
 
 struct SystemCallTest : ::testing::Test {

@@ -18,19 +18,6 @@ using testsupport::LabelSpec;
 constexpr uint8_t ELSE_IF = 11, GOTO = 42, GOSUB = 43, IF = 44, ELSE = 45, IF_EXIT = 46, END_IF = 48;
 constexpr uint8_t LOOP = 55, END_LOOP = 58;
 
-// Command definitions as the compiler writes them from the catalogue.
-std::vector<CommandSpec> catalogueCommands() {
-    std::vector<CommandSpec> out(script::COMMAND_COUNT);
-    for (int n = 0; n < script::COMMAND_COUNT; n++) {
-        const script::CatalogueCommand& c = script::COMMAND_CATALOGUE[n];
-        out[n].name = c.name;
-        out[n].args.assign(c.definedArgCount, testsupport::ArgSpec{"", 3, 0});
-        for (int k = 0; k < c.argCount; k++)
-            out[n].args[c.args[k].id] = {c.args[k].name, c.args[k].valueType, c.args[k].rangeCheck};
-    }
-    return out;
-}
-
 DescSpec target(uint8_t argId, uint32_t index) { return DescSpec{argId, 0, 0, "", index, 0}; }
 DescSpec condition(int8_t value) { return DescSpec{0, 1, 0, B(value)}; }
 

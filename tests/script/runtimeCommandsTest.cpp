@@ -20,19 +20,6 @@ using namespace rtest;
 using testsupport::DescSpec;
 using testsupport::InstrSpec;
 
-// The command definitions as the compiler writes them from the catalogue (gaps as unnamed rows).
-std::vector<testsupport::CommandSpec> catalogueCommands() {
-    std::vector<testsupport::CommandSpec> out;
-    for (const script::CatalogueCommand& c : script::COMMAND_CATALOGUE) {
-        testsupport::CommandSpec shape{c.name, {}};
-        shape.args.resize(c.definedArgCount, testsupport::ArgSpec{"", script::VALUE_NONE, 0});
-        for (int i = 0; i < c.argCount; i++)
-            shape.args[c.args[i].id] = {c.args[i].name, c.args[i].valueType, c.args[i].rangeCheck};
-        out.push_back(shape);
-    }
-    return out;
-}
-
 // A descriptor: argument id, expression type and code.
 DescSpec arg(uint8_t id, const std::string& code, uint8_t exprType = 1) { return DescSpec{id, exprType, 0, code}; }
 std::string element(uint16_t var, int8_t index) { return V(var) + B(index) + E(); }

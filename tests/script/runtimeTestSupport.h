@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "script/catalogue.h"
 #include "script/scriptFiles.h"
 #include "script/tasks.h"
 #include "support/gameFiles.h"
@@ -16,6 +17,19 @@
 namespace rtest {
 
 using testsupport::Bytes;
+
+// The command definitions as the compiler writes them from the catalogue (gaps as unnamed rows).
+inline std::vector<testsupport::CommandSpec> catalogueCommands() {
+    std::vector<testsupport::CommandSpec> out;
+    for (const script::CatalogueCommand& c : script::COMMAND_CATALOGUE) {
+        testsupport::CommandSpec shape{c.name, {}};
+        shape.args.resize(c.definedArgCount, testsupport::ArgSpec{"", script::VALUE_NONE, 0});
+        for (int i = 0; i < c.argCount; i++)
+            shape.args[c.args[i].id] = {c.args[i].name, c.args[i].valueType, c.args[i].rangeCheck};
+        out.push_back(shape);
+    }
+    return out;
+}
 
 // ---- expression code: u8 opcode, u16 operand length, operand
 inline std::string op(char opcode, const std::string& operand = "") {
